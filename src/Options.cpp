@@ -1,0 +1,110 @@
+#include "Options.h"
+
+#include <string_view>
+
+namespace pupitre {
+namespace {
+
+bool takePort(Options& options, std::string_view value, bool& seen)
+{
+    if (seen) {
+        options.error = "--port given more than once";
+        return false;
+    }
+    seen = true;
+    if (value.empty()) {
+        options.error = "--port needs a value: a device such as /dev/parport1, or -";
+        return false;
+    }
+    if (value == "-") {
+        options.port.kind = PortChoice::Kind::Virtual;
+    } else {
+        options.port.kind = PortChoice::Kind::Device;
+        options.port.device = std::string(value);
+    }
+    return true;
+}
+
+} // namespace
+
+Options parseOptions(int argc, const char* const argv[])
+{
+    Options options;
+    bool help = false;
+    bool version = false;
+    bool portSeen = false;
+    constexpr std::string_view kPortEq = "--port=";
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        bool ok = true;
+        if (arg == "-h" || arg == "--help") {
+            help = true;
+        } else if (arg == "--version") {
+            version = true;
+        } else if (arg.substr(0, kPortEq.size()) == kPortEq) {
+            ok = takePort(options, arg.substr(kPortEq.size()), portSeen);
+        } else if (arg == "--port") {
+            if (i + 1 >= argc) {
+                options.error = "--port needs a value: a device such as /dev/parport1, or -";
+                ok = false;
+            } else {
+                ok = takePort(options, argv[++i], portSeen);
+            }
+        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+            options.error = "unknown option '" + std::string(arg.substr(0, 80)) + "'";
+            ok = false;
+        } else {
+            options.error = "unexpected argument '" + std::string(arg.substr(0, 80)) + "'";
+            ok = false;
+        }
+        if (!ok) {
+            options.action = Options::Action::BadUsage;
+            return options;
+        }
+    }
+
+    if (help)
+        options.action = Options::Action::Help;
+    else if (version)
+        options.action = Options::Action::Version;
+    return options;
+}
+
+std::string usageText()
+{
+    return "Usage: pupitre [--port=PORT]\n"
+           "Try 'pupitre --help' for more information.\n";
+}
+
+std::string helpText()
+{
+    return "Usage: pupitre [--port=PORT]\n"
+           "A control panel for a board of three lamps on the parallel port: a running\n"
+           "light (red, yellow, green) whose direction and speed the window sets.\n"
+           "\n"
+           "Without options it drives the kernel's parallel port at 0x378 (the first\n"
+           "parallel port) through its ppdev device.\n"
+           "\n"
+           "Options:\n"
+           "  --port=PORT   drive PORT instead:\n"
+           "                  a ppdev device such as /dev/parport1 (a port elsewhere);\n"
+           "                  - for a virtual port, which prints each byte as the port\n"
+           "                    would receive it, one line a step, on standard output:\n"
+           "                    \"0x378 0x01\" (address, then the byte, in hex)\n"
+           "  -h, --help    show this help and exit\n"
+           "      --version show the version and exit\n"
+           "\n"
+           "Data lines: red D0 (pin 2), yellow D1 (pin 3), green D2 (pin 4); ground on\n"
+           "pins 18-25.\n"
+           "\n"
+           "Exit status: 0 when the window is closed, 1 when the port or the program\n"
+           "fails (the message says why), 2 for a bad command line.\n";
+}
+
+std::string versionText()
+{
+    return "pupitre " PUPITRE_VERSION "\n";
+}
+
+} // namespace pupitre

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "port/modFunciones.h"
+
+#include <string>
+
+namespace pupitre {
+
+// The command line: pupitre [--port=PORT] | --help | --version.
+struct Options {
+    enum class Action { Run, Help, Version, BadUsage };
+    Action action = Action::Run;
+    PortChoice port;
+    std::string error; // with BadUsage: what was wrong
+};
+
+// Takes the arguments as the bytes they are: a device path need not be UTF-8.
+Options parseOptions(int argc, const char* const argv[]);
+
+std::string helpText();
+std::string usageText();
+std::string versionText();
+
+} // namespace pupitre

@@ -1,0 +1,48 @@
+#include "Options.h"
+#include "port/modFunciones.h"
+#include "window/frmPupitre.h"
+
+#include <QApplication>
+
+#include <csignal>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    using pupitre::Options;
+    const Options options = pupitre::parseOptions(argc, argv);
+    switch (options.action) {
+    case Options::Action::Help:
+        std::fputs(pupitre::helpText().c_str(), stdout);
+        return 0;
+    case Options::Action::Version:
+        std::fputs(pupitre::versionText().c_str(), stdout);
+        return 0;
+    case Options::Action::BadUsage:
+        std::fprintf(stderr, "pupitre: %s\n%s", options.error.c_str(),
+                     pupitre::usageText().c_str());
+        return 2;
+    case Options::Action::Run:
+        break;
+    }
+
+    // A virtual port whose reader has gone must fail its write with EPIPE and
+    // be reported, not end the program silently.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // Our options are read above; Qt gets none of them.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setApplicationName(QStringLiteral("pupitre"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Pupitre"));
+    QApplication::setApplicationVersion(QStringLiteral(PUPITRE_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("pupitre"));
+
+    pupitre::modFunciones port(options.port);
+    pupitre::frmPupitre window(port);
+    if (!window.load())
+        return 1;
+    window.show();
+    return app.exec();
+}

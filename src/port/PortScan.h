@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pupitre {
+
+// Where the kernel describes its parallel ports and where their ppdev devices
+// live. Tests point both at folders of their own.
+struct ParportPaths {
+    std::filesystem::path kernelList = "/proc/sys/dev/parport";
+    std::filesystem::path devices = "/dev";
+};
+
+struct KernelPort {
+    std::string name; // "parport0"
+    unsigned base = 0;
+};
+
+// The ports the kernel lists, in the order of their numbers. Throws PortError
+// when no parallel-port driver is loaded at all.
+std::vector<KernelPort> listKernelPorts(const std::filesystem::path& kernelList,
+                                        unsigned wantedAddress);
+
+// The ppdev device of the port whose base address is `address`. Throws
+// PortError naming the ports that were found when none sits there, and saying
+// which module to load when the port has no device.
+std::string deviceForAddress(unsigned address, const ParportPaths& paths);
+
+} // namespace pupitre

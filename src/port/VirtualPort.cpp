@@ -1,0 +1,69 @@
+#include "VirtualPort.h"
+
+#include "PortError.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+namespace pupitre {
+namespace {
+
+char* putHex(char* out, unsigned value, int digits)
+{
+    constexpr char kDigits[] = "0123456789abcdef";
+    *out++ = '0';
+    *out++ = 'x';
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        *out++ = kDigits[(value >> shift) & 0xF];
+    return out;
+}
+
+[[noreturn]] void failWrite(int error)
+{
+    switch (error) {
+    case EPIPE:
+        throw PortError(error, "The virtual port's reader has gone away: standard output is a "
+                               "closed pipe.");
+    case ENOSPC:
+    case EDQUOT:
+        throw PortError(error, "The virtual port's output is full: no space left on the device "
+                               "behind standard output.");
+    case EBADF:
+        throw PortError(error, "The virtual port has no output: standard output is closed.");
+    default:
+        throw PortError(error, "Writing the virtual port to standard output failed: " +
+                                   std::generic_category().message(error) + ".");
+    }
+}
+
+} // namespace
+
+void VirtualPort::write(std::uint8_t value)
+{
+    // Built by hand: a step must not allocate or go through a stream.
+    char line[16];
+    char* end = putHex(line, address_, address_ > 0xFFF ? 4 : 3);
+    *end++ = ' ';
+    end = putHex(end, value, 2);
+    *end++ = '\n';
+
+    const char* next = line;
+    while (next < end) {
+        const ssize_t written = ::write(fd_, next, static_cast<std::size_t>(end - next));
+        if (written >= 0) {
+            next += written;
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN) { // a non-blocking pipe that is full: wait for room
+            pollfd room{fd_, POLLOUT, 0};
+            if (::poll(&room, 1, -1) >= 0 || errno == EINTR)
+                continue;
+        }
+        failWrite(errno);
+    }
+}
+
+} // namespace pupitre

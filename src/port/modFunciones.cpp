@@ -1,0 +1,46 @@
+#include "modFunciones.h"
+
+#include "ParallelPort.h"
+#include "PortError.h"
+#include "VirtualPort.h"
+
+#include <cerrno>
+
+namespace pupitre {
+
+modFunciones::modFunciones(PortChoice choice, ParportPaths paths, int virtualFd)
+    : choice_(std::move(choice))
+    , paths_(std::move(paths))
+    , virtualFd_(virtualFd)
+{
+}
+
+modFunciones::~modFunciones() = default;
+
+std::unique_ptr<DataRegister> modFunciones::bind(std::uint16_t address) const
+{
+    switch (choice_.kind) {
+    case PortChoice::Kind::Virtual:
+        return std::make_unique<VirtualPort>(virtualFd_, address);
+    case PortChoice::Kind::Device:
+        return std::make_unique<ParallelPort>(choice_.device);
+    case PortChoice::Kind::KernelPortAtAddress:
+        break;
+    }
+    return std::make_unique<ParallelPort>(deviceForAddress(address, paths_));
+}
+
+void modFunciones::Out32(std::uint16_t address, std::uint8_t value)
+{
+    if (!bound_) {
+        bound_ = bind(address);
+        boundAddress_ = address;
+    } else if (address != boundAddress_) {
+        // One run drives one port; a second address would silently land on the first.
+        throw PortError(EINVAL, "The port is bound to " + hexAddress(boundAddress_) +
+                                    " and cannot also write " + hexAddress(address) + ".");
+    }
+    bound_->write(value);
+}
+
+} // namespace pupitre

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "PortOutput.h"
+#include "PortScan.h"
+
+#include <memory>
+#include <string>
+
+namespace pupitre {
+
+// Which port the panel drives, as chosen on the command line.
+struct PortChoice {
+    enum class Kind {
+        KernelPortAtAddress, // the kernel's port at the written address (0x378)
+        Device,              // a ppdev device named by the user
+        Virtual,             // lines on standard output
+    };
+    Kind kind = Kind::KernelPortAtAddress;
+    std::string device;
+};
+
+// The panel's port output. Nothing is opened until the first write: that write
+// finds the port, opens and claims it, and every later write reuses it, so an
+// unreachable port is reported by the first write and by nothing earlier.
+class modFunciones final : public PortOutput {
+public:
+    explicit modFunciones(PortChoice choice, ParportPaths paths = {}, int virtualFd = 1);
+    ~modFunciones() override;
+
+    void Out32(std::uint16_t address, std::uint8_t value) override;
+
+    bool isBound() const noexcept { return bound_ != nullptr; }
+
+private:
+    std::unique_ptr<DataRegister> bind(std::uint16_t address) const;
+
+    PortChoice choice_;
+    ParportPaths paths_;
+    int virtualFd_;
+    std::unique_ptr<DataRegister> bound_;
+    std::uint16_t boundAddress_ = 0;
+};
+
+} // namespace pupitre
