@@ -41,6 +41,7 @@ int main(int argc, char* argv[])
 
     pupitre::modFunciones port(options.port);
     pupitre::frmPupitre window(port);
+    QObject::connect(&window, &pupitre::frmPupitre::failed, &app, [] { QCoreApplication::exit(1); });
     if (!window.load())
         return 1;
     window.show();

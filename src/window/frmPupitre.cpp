@@ -5,7 +5,7 @@
 #include "sequencer/Checked.h"
 #include "sequencer/TickTimer.h"
 
-#include <QCoreApplication>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -24,16 +24,25 @@ QGroupBox* frame(const char* name, QWidget* parent, QRect geometry)
     return box;
 }
 
+// The faces the panel was drawn with, then metric-alike stand-ins for machines
+// that lack them, so the captions keep their widths in their fixed boxes.
+QFont panelFont(const char* face, qreal points, bool bold = false)
+{
+    QFont font{QString::fromLatin1(face)};
+    font.setFamilies({QLatin1String(face), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arial")});
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
 QLabel* label(const char* name, const QString& caption, QWidget* parent, QRect geometry)
 {
     auto* text = new QLabel(caption, parent);
     text->setObjectName(QLatin1String(name));
     text->setGeometry(geometry);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSizeF(9.75);
-    font.setBold(true);
-    text->setFont(font);
+    text->setFont(panelFont("Tahoma", 9.75, true));
     return text;
 }
 
@@ -68,15 +77,11 @@ frmPupitre::frmPupitre(PortOutput& port, QWidget* parent)
     icon.addFile(QStringLiteral(":/icons/pupitre-16.png"), QSize(16, 16));
     icon.addFile(QStringLiteral(":/icons/pupitre-32.png"), QSize(32, 32));
     setWindowIcon(icon);
-    QFont windowFont(QStringLiteral("MS Sans Serif"));
-    windowFont.setPointSize(8);
-    setFont(windowFont);
+    setFont(panelFont("MS Sans Serif", 8));
     setFixedSize(261, 155);
 
-    QFont bigFont(QStringLiteral("MS Sans Serif"));
-    bigFont.setPointSize(18);
-    cmdMas->setFont(bigFont);
-    cmdMen->setFont(bigFont);
+    cmdMas->setFont(panelFont("MS Sans Serif", 18));
+    cmdMen->setFont(panelFont("MS Sans Serif", 18));
 
     const std::array<int, Sequencer::kLampCount> lampLeft{24, 60, 99};
     for (int i = 0; i < Sequencer::kLampCount; ++i) {
@@ -108,6 +113,12 @@ const Lamp& frmPupitre::led(int position) const
     return *checked::at(Leds, position);
 }
 
+void frmPupitre::closeEvent(QCloseEvent* event)
+{
+    tmr->stop();
+    QWidget::closeEvent(event);
+}
+
 void frmPupitre::setLampFill(int position, ColourNumber colour)
 {
     checked::at(Leds, position)->setFillColor(colour);
@@ -131,7 +142,7 @@ void frmPupitre::fail(const char* message)
     failed_ = true;
     tmr->stop(); // no further step while the message waits for the user
     reportError(isVisible() ? this : nullptr, message);
-    QCoreApplication::exit(1);
+    emit failed();
 }
 
 bool frmPupitre::load()

@@ -45,6 +45,15 @@ public:
     const TickTimer& timer() const noexcept { return *tmr; }
     const Lamp& led(int position) const;
 
+signals:
+    // A handler failed and has reported it; the program is to end with status 1.
+    void failed();
+
+protected:
+    // The timer goes with the window: once it is closed no step can run, even
+    // while the program is still on its way out.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void setLampFill(int position, ColourNumber colour) override;
 

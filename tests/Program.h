@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+#include <vector>
+
+// The built program, run as a separate process on the offscreen platform.
+struct Program {
+    QProcess process;
+
+    explicit Program(const QStringList& args)
+    {
+        process.setProgram(QString::fromLocal8Bit(qgetenv("PUPITRE_BINARY")));
+        process.setArguments(args);
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+    }
+
+    // Runs to its end; false if it had not ended within the limit.
+    bool run(int limitMs = 20000)
+    {
+        process.start();
+        return process.waitForFinished(limitMs);
+    }
+
+    QString err() { return QString::fromLocal8Bit(process.readAllStandardError()); }
+
+    // The first `count` lines of standard output with the time each arrived.
+    struct Line {
+        QByteArray text;
+        qint64 atMs;
+    };
+    std::vector<Line> lines(std::size_t count, int limitMs = 20000)
+    {
+        std::vector<Line> got;
+        QElapsedTimer clock;
+        clock.start();
+        while (got.size() < count && clock.elapsed() < limitMs) {
+            if (!process.canReadLine() && !process.waitForReadyRead(200)) {
+                if (process.state() == QProcess::NotRunning)
+                    break;
+                continue;
+            }
+            while (process.canReadLine() && got.size() < count)
+                got.push_back({process.readLine().trimmed(), clock.elapsed()});
+        }
+        return got;
+    }
+};

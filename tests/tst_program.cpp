@@ -1,0 +1,140 @@
+// The built program as a user starts it: its command line, its virtual port,
+// and the errors it ends with.
+
+#include "Program.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+class tst_program : public QObject {
+    Q_OBJECT
+
+private slots:
+    void virtualPortPrintsEveryStepAsItHappens();
+    void withoutAPortAtTheAddressItEndsBeforeTheWindow();
+    void badCommandLine_data();
+    void badCommandLine();
+    void unusablePort_data();
+    void unusablePort();
+    void helpAndVersion_data();
+    void helpAndVersion();
+};
+
+void tst_program::virtualPortPrintsEveryStepAsItHappens()
+{
+    Program pupitre({"--port=-"});
+    pupitre.process.start();
+    const auto lines = pupitre.lines(5);
+    pupitre.process.kill();
+    pupitre.process.waitForFinished();
+
+    QCOMPARE(lines.size(), std::size_t(5));
+    const QList<QByteArray> expected{"0x378 0x01", "0x378 0x02", "0x378 0x04", "0x378 0x01",
+                                     "0x378 0x02"};
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        QCOMPARE(lines[i].text, expected[qsizetype(i)]);
+    // About 300 ms apart, seen through a pipe: a loose window, not a timing test.
+    const double mean = double(lines.back().atMs - lines.front().atMs) / double(lines.size() - 1);
+    QVERIFY2(mean > 200 && mean < 900, qPrintable(QString::number(mean)));
+}
+
+void tst_program::withoutAPortAtTheAddressItEndsBeforeTheWindow()
+{
+    if (QFile::exists("/proc/sys/dev/parport/parport0"))
+        QSKIP("this machine has a parallel port");
+    Program pupitre({});
+    QVERIFY(pupitre.run());
+    QCOMPARE(pupitre.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pupitre.process.exitCode(), 1);
+    const QString err = pupitre.err();
+    QVERIFY2(err.contains("pupitre: No parallel port at 0x378: "), qPrintable(err));
+    QVERIFY(pupitre.process.readAllStandardOutput().isEmpty());
+}
+
+void tst_program::badCommandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("empty value") << QStringList{"--port="} << "--port needs a value";
+    QTest::newRow("missing value") << QStringList{"--port"} << "--port needs a value";
+    QTest::newRow("unknown option") << QStringList{"--verbose"} << "unknown option '--verbose'";
+    QTest::newRow("repeated option") << QStringList{"--port=-", "--port=-"} << "more than once";
+    QTest::newRow("argument") << QStringList{"/dev/parport0"} << "unexpected argument";
+}
+
+void tst_program::badCommandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, says);
+    Program pupitre(args);
+    QVERIFY(pupitre.run());
+    QCOMPARE(pupitre.process.exitCode(), 2);
+    const QString err = pupitre.err();
+    QVERIFY2(err.contains(says) && err.contains("Usage: pupitre [--port=PORT]"), qPrintable(err));
+    QVERIFY(pupitre.process.readAllStandardOutput().isEmpty()); // no byte on any port
+}
+
+void tst_program::unusablePort_data()
+{
+    QTest::addColumn<QByteArray>("port");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("not a parallel port") << QByteArray("/dev/null") << "/dev/null is not a parallel port";
+    QTest::newRow("missing device") << QByteArray("/nonexistent") << "No such device: /nonexistent";
+    QTest::newRow("folder") << QByteArray("/") << "/ is a folder";
+    QTest::newRow("very long") << "/dev/" + QByteArray(100000, 'x') << "too long to be a device";
+    QTest::newRow("not UTF-8") << QByteArray("/dev/parport\xff\xfe") << "No such device: /dev/parport";
+}
+
+void tst_program::unusablePort()
+{
+    QFETCH(QByteArray, port);
+    QFETCH(QString, says);
+    // Arguments that are not UTF-8 would not survive QProcess's conversion:
+    // bash hands them over as the bytes they are.
+    QByteArray escaped;
+    for (char c : port) {
+        if (uchar(c) < 0x80 && c != '\\' && c != '%')
+            escaped += c;
+        else
+            escaped += "\\x" + QByteArray::number(uchar(c), 16);
+    }
+    Program pupitre({});
+    pupitre.process.setProgram("/bin/bash");
+    pupitre.process.setArguments({"-c", R"sh(exec "$PUPITRE_BINARY" "--port=$(printf '%b' "$1")")sh",
+                                  "bash", QString::fromLatin1(escaped)});
+    QVERIFY(pupitre.run());
+    QCOMPARE(pupitre.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pupitre.process.exitCode(), 1);
+    const QString err = pupitre.err();
+    QVERIFY2(err.contains(says), qPrintable(err.left(300)));
+    QVERIFY2(err.size() < 600, "the message stays one readable line");
+    QVERIFY(pupitre.process.readAllStandardOutput().isEmpty());
+}
+
+void tst_program::helpAndVersion_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("--help") << "--help" << "Usage: pupitre [--port=PORT]";
+    QTest::newRow("-h") << "-h" << "--port=PORT";
+    QTest::newRow("--version") << "--version" << "pupitre 1.";
+}
+
+void tst_program::helpAndVersion()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, says);
+    Program pupitre({option});
+    // No display is needed to ask for help.
+    auto env = pupitre.process.processEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", ":99999");
+    pupitre.process.setProcessEnvironment(env);
+    QVERIFY(pupitre.run());
+    QCOMPARE(pupitre.process.exitCode(), 0);
+    QVERIFY(QString::fromLocal8Bit(pupitre.process.readAllStandardOutput()).contains(says));
+}
+
+QTEST_GUILESS_MAIN(tst_program)
+#include "tst_program.moc"

@@ -1,0 +1,383 @@
+// The operator window as a user meets it: its layout, its lamps, its timer and
+// its buttons, driven with real mouse clicks and key presses.
+
+#include "Recorder.h"
+#include "window/Lamp.h"
+#include "window/frmPupitre.h"
+#include "sequencer/TickTimer.h"
+
+#include <QAccessible>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using pupitre::frmPupitre;
+using pupitre::Lamp;
+using pupitre::TickTimer;
+
+namespace {
+
+struct Panel {
+    Recorder port;
+    frmPupitre window{port};
+
+    QPushButton* button(const char* name) { return window.findChild<QPushButton*>(name); }
+    TickTimer& timer() { return const_cast<TickTimer&>(window.timer()); }
+    int period() const { return window.timer().interval(); }
+    int litCount() const
+    {
+        int lit = 0;
+        for (int i = 0; i < 3; ++i)
+            lit += window.led(i).isLit();
+        return lit;
+    }
+};
+
+enum class Press { Mouse, Space, Enter };
+
+void press(QPushButton* button, Press how)
+{
+    switch (how) {
+    case Press::Mouse:
+        QTest::mouseClick(button, Qt::LeftButton);
+        break;
+    case Press::Space:
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+        break;
+    case Press::Enter:
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Return);
+        break;
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Press)
+
+class tst_window : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layout_data();
+    void layout();
+    void windowIsFixedWithItsIconAndCaption();
+    void focusStartsOnBackwardAndFollowsTheTabOrder();
+    void startUpLightsTheLeftLampAndWritesOnce();
+    void lampsPaintRoundInTheirColours();
+    void lampsTellAssistiveTechnologyTheirState();
+    void timerStepsTheLampsAndThePort();
+    void closingSendsNothing();
+    void failedStartUpShowsNoWindow();
+    void failedTickIsReportedAndStopsTheSteps();
+
+    void speedBounds_data();
+    void speedBounds();
+    void directionPressesNeverStep();
+    void speedIsShownOnTheSpeedButtons();
+    void fastBackwardRunOnTheRealTimer();
+};
+
+void tst_window::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("index"); // place in the Leds array, or -1
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<bool>("bold");
+
+    const QString window = "frmPupitre";
+    const QString panelFace = "MS Sans Serif";
+    QTest::newRow("Frame1") << "Frame1" << -1 << window << QRect(9, 9, 151, 58) << "" << panelFace << 8.0 << false;
+    QTest::newRow("Leds(0)") << "Leds" << 0 << "Frame1" << QRect(24, 24, 25, 19) << "" << panelFace << 8.0 << false;
+    QTest::newRow("Leds(1)") << "Leds" << 1 << "Frame1" << QRect(60, 24, 25, 19) << "" << panelFace << 8.0 << false;
+    QTest::newRow("Leds(2)") << "Leds" << 2 << "Frame1" << QRect(99, 24, 25, 19) << "" << panelFace << 8.0 << false;
+    QTest::newRow("Frame2") << "Frame2" << -1 << window << QRect(9, 72, 151, 73) << "" << panelFace << 8.0 << false;
+    QTest::newRow("Label1") << "Label1" << -1 << "Frame2" << QRect(27, 12, 106, 16) << "Sentido de giro" << "Tahoma" << 9.75 << true;
+    QTest::newRow("cmdIzq") << "cmdIzq" << -1 << "Frame2" << QRect(33, 36, 37, 25) << "<<" << panelFace << 8.0 << false;
+    QTest::newRow("cmdDer") << "cmdDer" << -1 << "Frame2" << QRect(81, 36, 37, 25) << ">>" << panelFace << 8.0 << false;
+    QTest::newRow("Frame3") << "Frame3" << -1 << window << QRect(168, 9, 82, 136) << "" << panelFace << 8.0 << false;
+    QTest::newRow("Label2") << "Label2" << -1 << "Frame3" << QRect(9, 15, 64, 22) << "Velocidad" << "Tahoma" << 9.75 << true;
+    QTest::newRow("cmdMas") << "cmdMas" << -1 << "Frame3" << QRect(24, 39, 37, 35) << "+" << panelFace << 18.0 << false;
+    QTest::newRow("cmdMen") << "cmdMen" << -1 << "Frame3" << QRect(24, 81, 37, 35) << "-" << panelFace << 18.0 << false;
+}
+
+void tst_window::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(int, index);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+    QFETCH(QString, family);
+    QFETCH(qreal, points);
+    QFETCH(bool, bold);
+
+    Panel panel;
+    const auto found = panel.window.findChildren<QWidget*>(name);
+    QWidget* control = nullptr;
+    if (index >= 0) {
+        QCOMPARE(found.size(), 3); // one control array of three lamps
+        control = found[index];
+        QCOMPARE(static_cast<Lamp*>(control)->index(), index);
+        QCOMPARE(control, &panel.window.led(index));
+    } else {
+        QCOMPARE(found.size(), 1);
+        control = found[0];
+    }
+    QCOMPARE(control->parentWidget()->objectName(), parent);
+    QCOMPARE(control->geometry(), geometry);
+    QCOMPARE(control->font().family(), family);
+    QCOMPARE(control->font().pointSizeF(), points);
+    QCOMPARE(control->font().bold(), bold);
+    if (auto* box = qobject_cast<QGroupBox*>(control))
+        QCOMPARE(box->title(), caption);
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        QCOMPARE(label->text(), caption);
+        QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    }
+    if (auto* button = qobject_cast<QPushButton*>(control))
+        QCOMPARE(button->text(), caption);
+}
+
+void tst_window::windowIsFixedWithItsIconAndCaption()
+{
+    Panel panel;
+    QCOMPARE(panel.window.objectName(), QString("frmPupitre"));
+    QCOMPARE(panel.window.windowTitle(), QString("Pupitre"));
+    QCOMPARE(panel.window.size(), QSize(261, 155));
+    QCOMPARE(panel.window.minimumSize(), QSize(261, 155));
+    QCOMPARE(panel.window.maximumSize(), QSize(261, 155));
+    const QList<QSize> sizes = panel.window.windowIcon().availableSizes();
+    QVERIFY(sizes.contains(QSize(16, 16)));
+    QVERIFY(sizes.contains(QSize(32, 32)));
+    QCOMPARE(panel.window.findChild<TickTimer*>("tmr"), &panel.timer());
+}
+
+void tst_window::focusStartsOnBackwardAndFollowsTheTabOrder()
+{
+    Panel panel;
+    QVERIFY(panel.window.load());
+    panel.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&panel.window));
+    QCOMPARE(QApplication::focusWidget(), panel.button("cmdIzq"));
+    const QStringList order{"cmdDer", "cmdMas", "cmdMen", "cmdIzq"};
+    for (const QString& next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), next);
+    }
+}
+
+void tst_window::startUpLightsTheLeftLampAndWritesOnce()
+{
+    Panel panel;
+    QVERIFY(!panel.timer().isEnabled()); // no tick before start-up
+    QVERIFY(panel.port.writes.empty());
+    QVERIFY(panel.window.load());
+    QCOMPARE(panel.window.led(0).fillColor(), 255u);
+    QCOMPARE(panel.window.led(1).fillColor(), 0xC0C0C0u);
+    QCOMPARE(panel.window.led(2).fillColor(), 0xC0C0C0u);
+    QCOMPARE(panel.period(), 300);
+    QVERIFY(panel.timer().isTicking());
+    QCOMPARE(panel.window.sequencer().sentido(), std::int16_t(1));
+    QCOMPARE(panel.port.writes.size(), std::size_t(1));
+    QCOMPARE(panel.port.writes[0].address, std::uint16_t(0x378));
+    QCOMPARE(panel.port.writes[0].value, std::uint8_t(0x01));
+}
+
+void tst_window::lampsPaintRoundInTheirColours()
+{
+    Panel panel;
+    QVERIFY(panel.window.load());
+    const QImage shot = panel.window.grab().toImage();
+    if (const QByteArray path = qgetenv("PUPITRE_SCREENSHOT"); !path.isEmpty())
+        shot.save(QString::fromLocal8Bit(path));
+
+    auto centre = [&](int i) {
+        const QWidget& lamp = panel.window.led(i);
+        return shot.pixelColor(lamp.mapTo(&panel.window, lamp.rect().center()) * shot.devicePixelRatio());
+    };
+    QCOMPARE(centre(0), QColor(255, 0, 0)); // colour number 255 is red
+    QCOMPARE(centre(1), QColor(192, 192, 192));
+    QCOMPARE(centre(2), QColor(192, 192, 192));
+
+    // A 25 x 19 box holds a circle of 19: the box's ends stay outside it.
+    const QWidget& lamp = panel.window.led(0);
+    const QPoint leftEnd = lamp.mapTo(&panel.window, QPoint(1, lamp.height() / 2));
+    QVERIFY(shot.pixelColor(leftEnd * shot.devicePixelRatio()) != QColor(255, 0, 0));
+    const QPoint inside = lamp.mapTo(&panel.window, QPoint(lamp.width() / 2 - 7, lamp.height() / 2));
+    QCOMPARE(shot.pixelColor(inside * shot.devicePixelRatio()), QColor(255, 0, 0));
+}
+
+void tst_window::lampsTellAssistiveTechnologyTheirState()
+{
+    Panel panel;
+    QVERIFY(panel.window.load());
+    auto name = [&](int i) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(
+            const_cast<Lamp*>(&panel.window.led(i)));
+        return a ? a->text(QAccessible::Name) : QString();
+    };
+    QCOMPARE(name(0), QString("Lámpara 1, roja, encendida"));
+    QCOMPARE(name(1), QString("Lámpara 2, apagada"));
+    panel.window.Mover(1);
+    QCOMPARE(name(0), QString("Lámpara 1, apagada"));
+    QCOMPARE(name(1), QString("Lámpara 2, amarilla, encendida"));
+}
+
+void tst_window::timerStepsTheLampsAndThePort()
+{
+    Panel panel;
+    QVERIFY(panel.window.load());
+    QSignalSpy ticks(&panel.timer(), &TickTimer::timeout);
+    QVERIFY(ticks.wait(3000));
+    QCOMPARE(panel.window.led(0).fillColor(), 0xC0C0C0u);
+    QCOMPARE(panel.window.led(1).fillColor(), 65535u);
+    QCOMPARE(panel.port.writes.size(), std::size_t(2));
+    QCOMPARE(panel.port.writes[1].value, std::uint8_t(0x02));
+    QVERIFY(panel.port.writes[1].atNs - panel.port.writes[0].atNs >= 299'000'000);
+}
+
+void tst_window::closingSendsNothing()
+{
+    Panel panel;
+    QVERIFY(panel.window.load());
+    panel.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel.window));
+    QTest::mouseClick(panel.button("cmdMas"), Qt::LeftButton); // right after a speed change
+    panel.window.close();
+    QTest::qWait(700);
+    QCOMPARE(panel.port.writes.size(), std::size_t(1));
+    QCOMPARE(panel.window.led(0).fillColor(), 255u);
+}
+
+void tst_window::failedStartUpShowsNoWindow()
+{
+    Panel panel;
+    panel.port.failAfter = 0;
+    QVERIFY(!panel.window.load());
+    QVERIFY(panel.window.hasFailed());
+    QVERIFY(!panel.window.isVisible());
+    QVERIFY(!panel.timer().isEnabled());
+    QCOMPARE(panel.window.led(0).fillColor(), 255u); // the lamp was lit before the write failed
+}
+
+void tst_window::failedTickIsReportedAndStopsTheSteps()
+{
+    Panel panel;
+    panel.port.failAfter = 1;
+    QVERIFY(panel.window.load());
+    QSignalSpy ticks(&panel.timer(), &TickTimer::timeout);
+    QVERIFY(ticks.wait(3000));
+    QVERIFY(panel.window.hasFailed());
+    QVERIFY(!panel.timer().isEnabled());
+    QVERIFY(!ticks.wait(700));
+}
+
+void tst_window::speedBounds_data()
+{
+    QTest::addColumn<QString>("presses"); // '+' and '-', in order
+    QTest::addColumn<Press>("how");
+    QTest::addColumn<int>("period");
+
+    QTest::newRow("14 x + reach 20") << QString(14, '+') << Press::Mouse << 20;
+    QTest::newRow("+ at 20 stays 20") << QString(20, '+') << Press::Mouse << 20;
+    QTest::newRow("235 x - reach 5000") << QString(235, '-') << Press::Mouse << 5000;
+    QTest::newRow("- at 5000 stays 5000") << QString(240, '-') << Press::Mouse << 5000;
+    QTest::newRow("+ then - returns") << "+-" << Press::Mouse << 300;
+    QTest::newRow("- then + returns") << "-+" << Press::Mouse << 300;
+    QTest::newRow("floor, then back up") << QString(16, '+') + "--" << Press::Mouse << 60;
+    QTest::newRow("Space on the focused button") << "+++-" << Press::Space << 260;
+    QTest::newRow("Enter on the focused button") << "---+" << Press::Enter << 340;
+    QTest::newRow("Enter held past the floor") << QString(30, '+') << Press::Enter << 20;
+}
+
+void tst_window::speedBounds()
+{
+    QFETCH(QString, presses);
+    QFETCH(Press, how);
+    QFETCH(int, period);
+    Panel panel;
+    QVERIFY(panel.window.load());
+    panel.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&panel.window));
+    panel.timer().stop(); // only the buttons move the period here
+    for (QChar c : presses) {
+        press(panel.button(c == '+' ? "cmdMas" : "cmdMen"), how);
+        QVERIFY(panel.period() >= 20 && panel.period() <= 5000 && panel.period() % 20 == 0);
+    }
+    QCOMPARE(panel.period(), period);
+    QCOMPARE(panel.port.writes.size(), std::size_t(1)); // speed presses write nothing
+    QCOMPARE(panel.window.sequencer().pos(), std::int16_t(0));
+}
+
+void tst_window::directionPressesNeverStep()
+{
+    Panel panel;
+    QVERIFY(panel.window.load());
+    panel.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&panel.window));
+    panel.timer().stop();
+    for (int i = 0; i < 20; ++i) {
+        press(panel.button("cmdDer"), i % 2 ? Press::Space : Press::Mouse);
+        QCOMPARE(panel.window.sequencer().sentido(), std::int16_t(1));
+    }
+    for (int i = 0; i < 20; ++i)
+        press(panel.button("cmdIzq"), Press::Enter);
+    QCOMPARE(panel.window.sequencer().sentido(), std::int16_t(2));
+    QCOMPARE(panel.port.writes.size(), std::size_t(1));
+    QCOMPARE(panel.window.sequencer().pos(), std::int16_t(0));
+    QCOMPARE(panel.window.led(0).fillColor(), 255u);
+    QCOMPARE(panel.litCount(), 1);
+
+    // "<<" before the first tick: that tick lights the green lamp.
+    panel.window.Mover(std::uint8_t(panel.window.sequencer().sentido()));
+    QCOMPARE(panel.window.led(2).fillColor(), 65280u);
+    QCOMPARE(panel.port.writes.back().value, std::uint8_t(0x04));
+}
+
+void tst_window::speedIsShownOnTheSpeedButtons()
+{
+    Panel panel;
+    QVERIFY(panel.window.load());
+    QVERIFY2(panel.button("cmdMas")->toolTip().contains("300 ms"), qPrintable(panel.button("cmdMas")->toolTip()));
+    QVERIFY(panel.button("cmdMen")->toolTip().contains("300 ms"));
+    QTest::mouseClick(panel.button("cmdMas"), Qt::LeftButton);
+    QVERIFY(panel.button("cmdMas")->toolTip().contains("280 ms"));
+    QVERIFY(panel.button("cmdMen")->toolTip().contains("280 ms"));
+}
+
+void tst_window::fastBackwardRunOnTheRealTimer()
+{
+    Panel panel;
+    QVERIFY(panel.window.load());
+    panel.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel.window));
+    while (panel.period() > 20)
+        QTest::mouseClick(panel.button("cmdMas"), Qt::LeftButton);
+    QTest::mouseClick(panel.button("cmdIzq"), Qt::LeftButton);
+    const std::size_t from = panel.port.writes.size();
+
+    QElapsedTimer clock;
+    clock.start();
+    while (panel.port.writes.size() < from + 40 && clock.elapsed() < 20000)
+        QTest::qWait(10);
+    QVERIFY(panel.port.writes.size() >= from + 40);
+
+    // From the first tick after "<<", every byte is the one before it in the cycle.
+    const std::map<std::uint8_t, std::uint8_t> before{{0x01, 0x04}, {0x04, 0x02}, {0x02, 0x01}};
+    for (std::size_t i = from; i < panel.port.writes.size(); ++i)
+        QCOMPARE(panel.port.writes[i].value, before.at(panel.port.writes[i - 1].value));
+    const qint64 span = panel.port.writes.back().atNs - panel.port.writes[from + 1].atNs;
+    const auto steps = qint64(panel.port.writes.size() - from - 2);
+    QVERIFY2(span / steps < 150'000'000, qPrintable(QString::number(span / steps)));
+}
+
+QTEST_MAIN(tst_window)
+#include "tst_window.moc"
