@@ -1,5 +1,6 @@
 #include "Options.h"
 #include "port/modFunciones.h"
+#include "window/CloseOnSignal.h"
 #include "window/frmPupitre.h"
 
 #include <QApplication>
@@ -42,6 +43,9 @@ int main(int argc, char* argv[])
     pupitre::modFunciones port(options.port);
     pupitre::frmPupitre window(port);
     QObject::connect(&window, &pupitre::frmPupitre::failed, &app, [] { QCoreApplication::exit(1); });
+    // Before start-up: a signal that comes once the first byte is out must
+    // still find the window to close.
+    pupitre::CloseOnSignal closeOnSignal(&window);
     if (!window.load())
         return 1;
     window.show();

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <unistd.h>
+
 class tst_program : public QObject {
     Q_OBJECT
 
@@ -19,6 +22,12 @@ private slots:
     void unusablePort();
     void helpAndVersion_data();
     void helpAndVersion();
+
+    void readerGoneMidRunIsReported();
+    void fullOutputIsReportedAtStartUp();
+    void permissionDeniedOnTheDevice();
+    void closingEndsWithStatusZeroAndWritesNoMore_data();
+    void closingEndsWithStatusZeroAndWritesNoMore();
 };
 
 void tst_program::virtualPortPrintsEveryStepAsItHappens()
@@ -134,6 +143,91 @@ void tst_program::helpAndVersion()
     QVERIFY(pupitre.run());
     QCOMPARE(pupitre.process.exitCode(), 0);
     QVERIFY(QString::fromLocal8Bit(pupitre.process.readAllStandardOutput()).contains(says));
+}
+
+void tst_program::readerGoneMidRunIsReported()
+{
+    // The reader takes two steps and leaves; the third write meets a closed pipe.
+    Program pupitre({});
+    pupitre.process.setProgram("/bin/bash");
+    QTemporaryDir dir;
+    const QString got = dir.filePath("got");
+    pupitre.process.setArguments({"-c", R"sh(exec 3> >(head -n 2 > "$1"); "$PUPITRE_BINARY" --port=- >&3)sh",
+                                  "bash", got});
+    QVERIFY(pupitre.run());
+    QCOMPARE(pupitre.process.exitCode(), 1);
+    const QString err = pupitre.err();
+    QVERIFY2(err.contains("pupitre: The virtual port's reader has gone away"), qPrintable(err));
+    QFile lines(got);
+    QVERIFY(lines.open(QIODevice::ReadOnly));
+    QCOMPARE(lines.readAll(), QByteArray("0x378 0x01\n0x378 0x02\n"));
+}
+
+void tst_program::fullOutputIsReportedAtStartUp()
+{
+    Program pupitre({"--port=-"});
+    pupitre.process.setStandardOutputFile("/dev/full");
+    QVERIFY(pupitre.run());
+    QCOMPARE(pupitre.process.exitCode(), 1);
+    const QString err = pupitre.err();
+    QVERIFY2(err.contains("pupitre: The virtual port's output is full"), qPrintable(err));
+}
+
+void tst_program::permissionDeniedOnTheDevice()
+{
+    // A device the user may not open. Root may open anything, so as root the
+    // program runs as nobody, from a copy it can reach.
+    QTemporaryDir dir;
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                          QFileDevice::ExeOther);
+    const QString device = dir.filePath("parport0");
+    QFile(device).open(QIODevice::WriteOnly);
+    QFile::setPermissions(device, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString binary = dir.filePath("pupitre");
+    QVERIFY(QFile::copy(QString::fromLocal8Bit(qgetenv("PUPITRE_BINARY")), binary));
+
+    Program pupitre({"--port=" + device});
+    if (::geteuid() == 0) {
+        pupitre.process.setProgram("setpriv");
+        pupitre.process.setArguments({"--reuid=65534", "--regid=65534", "--clear-groups", binary,
+                                      "--port=" + device});
+        auto env = pupitre.process.processEnvironment();
+        env.insert("HOME", dir.path());
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        pupitre.process.setProcessEnvironment(env);
+    }
+    QVERIFY(pupitre.run());
+    const QString err = pupitre.err();
+    QCOMPARE(pupitre.process.exitCode(), 1);
+    QVERIFY2(err.contains("pupitre: Permission denied on " + device +
+                          ": join the 'lp' group"),
+             qPrintable(err));
+    QVERIFY(pupitre.process.readAllStandardOutput().isEmpty());
+}
+
+void tst_program::closingEndsWithStatusZeroAndWritesNoMore_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("afterLines");
+    QTest::newRow("terminated right after a step") << int(SIGTERM) << 2;
+    QTest::newRow("interrupted right after start-up") << int(SIGINT) << 1;
+    QTest::newRow("hung up") << int(SIGHUP) << 3;
+}
+
+void tst_program::closingEndsWithStatusZeroAndWritesNoMore()
+{
+    QFETCH(int, signal);
+    QFETCH(int, afterLines);
+    Program pupitre({"--port=-"});
+    pupitre.process.start();
+    const auto lines = pupitre.lines(std::size_t(afterLines));
+    QCOMPARE(lines.size(), std::size_t(afterLines));
+    ::kill(pid_t(pupitre.process.processId()), signal);
+    QVERIFY(pupitre.process.waitForFinished(10000));
+    QCOMPARE(pupitre.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pupitre.process.exitCode(), 0);
+    QCOMPARE(pupitre.process.readAllStandardOutput(), QByteArray()); // nothing after the close
 }
 
 QTEST_GUILESS_MAIN(tst_program)
