@@ -42,7 +42,8 @@ int main(int argc, char* argv[])
 
     pupitre::modFunciones port(options.port);
     pupitre::frmPupitre window(port);
-    QObject::connect(&window, &pupitre::frmPupitre::failed, &app, [] { QCoreApplication::exit(1); });
+    QObject::connect(&window, &pupitre::frmPupitre::failed, &app,
+                     [] { QCoreApplication::exit(1); });
     // Before start-up: a signal that comes once the first byte is out must
     // still find the window to close.
     pupitre::CloseOnSignal closeOnSignal(&window);

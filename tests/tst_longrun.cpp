@@ -96,7 +96,9 @@ struct Panel {
         if (period != model.period)
             return QString("period %1, expected %2").arg(period).arg(model.period);
         if (window.sequencer().sentido() != model.sentido)
-            return QString("direction %1, expected %2").arg(window.sequencer().sentido()).arg(model.sentido);
+            return QString("direction %1, expected %2")
+                .arg(window.sequencer().sentido())
+                .arg(model.sentido);
         if (window.sequencer().pos() != model.pos)
             return QString("lamp %1 lit, expected %2").arg(window.sequencer().pos()).arg(model.pos);
         int lit = 0;
@@ -105,7 +107,10 @@ struct Panel {
         if (lit != 1 || !window.led(model.pos).isLit())
             return QString("%1 lamps lit").arg(lit);
         if (port.writes != ticks + 1 || port.wrong != 0)
-            return QString("%1 writes after %2 ticks, %3 wrong").arg(port.writes).arg(ticks).arg(port.wrong);
+            return QString("%1 writes after %2 ticks, %3 wrong")
+                .arg(port.writes)
+                .arg(ticks)
+                .arg(port.wrong);
         return {};
     }
 };
@@ -173,7 +178,8 @@ void tst_longrun::randomPressesAndTicksKeepTheRules()
             break;
         }
         const QString fault = panel.broken(ticks);
-        QVERIFY2(fault.isEmpty(), qPrintable(QString("action %1: %2; %3").arg(action).arg(fault, replay)));
+        QVERIFY2(fault.isEmpty(),
+                 qPrintable(QString("action %1: %2; %3").arg(action).arg(fault, replay)));
     }
     QVERIFY2(ticks > 1000, qPrintable(replay));
 }

@@ -29,22 +29,40 @@ void tst_options::parse_data()
 
     const auto run = Action::Run;
     const auto bad = Action::BadUsage;
-    QTest::newRow("none: the port at 0x378") << QByteArrayList{} << run << Kind::KernelPortAtAddress << QByteArray() << "";
-    QTest::newRow("virtual") << QByteArrayList{"--port=-"} << run << Kind::Virtual << QByteArray() << "";
-    QTest::newRow("device") << QByteArrayList{"--port=/dev/parport1"} << run << Kind::Device << QByteArray("/dev/parport1") << "";
-    QTest::newRow("device, separate value") << QByteArrayList{"--port", "/dev/parport1"} << run << Kind::Device << QByteArray("/dev/parport1") << "";
+    QTest::newRow("none: the port at 0x378")
+        << QByteArrayList{} << run << Kind::KernelPortAtAddress << QByteArray() << "";
+    QTest::newRow("virtual") << QByteArrayList{"--port=-"} << run << Kind::Virtual << QByteArray()
+                             << "";
+    QTest::newRow("device") << QByteArrayList{"--port=/dev/parport1"} << run << Kind::Device
+                            << QByteArray("/dev/parport1") << "";
+    QTest::newRow("device, separate value") << QByteArrayList{"--port", "/dev/parport1"} << run
+                                            << Kind::Device << QByteArray("/dev/parport1") << "";
     QTest::newRow("bytes that are not UTF-8 kept as they are")
-        << QByteArrayList{"--port=/dev/\xff\xfeport"} << run << Kind::Device << QByteArray("/dev/\xff\xfeport") << "";
-    QTest::newRow("help") << QByteArrayList{"--help"} << Action::Help << Kind::KernelPortAtAddress << QByteArray() << "";
-    QTest::newRow("short help") << QByteArrayList{"-h"} << Action::Help << Kind::KernelPortAtAddress << QByteArray() << "";
-    QTest::newRow("version") << QByteArrayList{"--version"} << Action::Version << Kind::KernelPortAtAddress << QByteArray() << "";
-    QTest::newRow("empty value") << QByteArrayList{"--port="} << bad << Kind::KernelPortAtAddress << QByteArray() << "--port needs a value";
-    QTest::newRow("no value") << QByteArrayList{"--port"} << bad << Kind::KernelPortAtAddress << QByteArray() << "--port needs a value";
-    QTest::newRow("repeated") << QByteArrayList{"--port=-", "--port=-"} << bad << Kind::Virtual << QByteArray() << "more than once";
-    QTest::newRow("unknown option") << QByteArrayList{"--speed=20"} << bad << Kind::KernelPortAtAddress << QByteArray() << "unknown option '--speed=20'";
-    QTest::newRow("Qt's own options are not ours") << QByteArrayList{"-platform", "xcb"} << bad << Kind::KernelPortAtAddress << QByteArray() << "unknown option '-platform'";
-    QTest::newRow("argument") << QByteArrayList{"parport0"} << bad << Kind::KernelPortAtAddress << QByteArray() << "unexpected argument 'parport0'";
-    QTest::newRow("a bad option wins over help") << QByteArrayList{"--help", "--bogus"} << bad << Kind::KernelPortAtAddress << QByteArray() << "unknown option";
+        << QByteArrayList{"--port=/dev/\xff\xfeport"} << run << Kind::Device
+        << QByteArray("/dev/\xff\xfeport") << "";
+    QTest::newRow("help") << QByteArrayList{"--help"} << Action::Help << Kind::KernelPortAtAddress
+                          << QByteArray() << "";
+    QTest::newRow("short help") << QByteArrayList{"-h"} << Action::Help << Kind::KernelPortAtAddress
+                                << QByteArray() << "";
+    QTest::newRow("version") << QByteArrayList{"--version"} << Action::Version
+                             << Kind::KernelPortAtAddress << QByteArray() << "";
+    QTest::newRow("empty value") << QByteArrayList{"--port="} << bad << Kind::KernelPortAtAddress
+                                 << QByteArray() << "--port needs a value";
+    QTest::newRow("no value") << QByteArrayList{"--port"} << bad << Kind::KernelPortAtAddress
+                              << QByteArray() << "--port needs a value";
+    QTest::newRow("repeated") << QByteArrayList{"--port=-", "--port=-"} << bad << Kind::Virtual
+                              << QByteArray() << "more than once";
+    QTest::newRow("unknown option")
+        << QByteArrayList{"--speed=20"} << bad << Kind::KernelPortAtAddress << QByteArray()
+        << "unknown option '--speed=20'";
+    QTest::newRow("Qt's own options are not ours")
+        << QByteArrayList{"-platform", "xcb"} << bad << Kind::KernelPortAtAddress << QByteArray()
+        << "unknown option '-platform'";
+    QTest::newRow("argument") << QByteArrayList{"parport0"} << bad << Kind::KernelPortAtAddress
+                              << QByteArray() << "unexpected argument 'parport0'";
+    QTest::newRow("a bad option wins over help")
+        << QByteArrayList{"--help", "--bogus"} << bad << Kind::KernelPortAtAddress << QByteArray()
+        << "unknown option";
 }
 
 void tst_options::parse()

@@ -167,13 +167,15 @@ void tst_port::deviceThatIsNoPort_data()
     const QString plainFile = dir.filePath("parport0");
     std::ofstream(plainFile.toStdString()) << "not a device";
 
-    QTest::newRow("missing device") << "/nonexistent/parport0" << ENOENT << "No such device: /nonexistent/parport0";
+    QTest::newRow("missing device")
+        << "/nonexistent/parport0" << ENOENT << "No such device: /nonexistent/parport0";
     QTest::newRow("empty name") << "" << ENOENT << "No such device";
-    QTest::newRow("character device of another driver") << "/dev/null" << ENOTTY << "/dev/null is not a parallel port";
+    QTest::newRow("character device of another driver")
+        << "/dev/null" << ENOTTY << "/dev/null is not a parallel port";
     QTest::newRow("plain file") << plainFile << ENOTTY << "is not a parallel port";
     QTest::newRow("folder") << dir.path() << EISDIR << "is a folder, not a parallel port device";
-    QTest::newRow("very long name") << "/dev/" + QString(5000, QLatin1Char('p')) << ENAMETOOLONG
-                                    << "too long to be a device";
+    QTest::newRow("very long name")
+        << "/dev/" + QString(5000, QLatin1Char('p')) << ENAMETOOLONG << "too long to be a device";
 }
 
 void tst_port::deviceThatIsNoPort()
@@ -225,8 +227,9 @@ void tst_port::kernelList_data()
     QTest::addColumn<QString>("says");
 
     QTest::newRow("no driver loaded")
-        << false << QStringList{} << "No parallel port at 0x378: no parallel-port driver is loaded. "
-                                     "Load it with 'sudo modprobe parport_pc ppdev'";
+        << false << QStringList{}
+        << "No parallel port at 0x378: no parallel-port driver is loaded. "
+           "Load it with 'sudo modprobe parport_pc ppdev'";
     QTest::newRow("driver but no port")
         << true << QStringList{} << "No parallel port at 0x378: the kernel lists no parallel port";
     QTest::newRow("ports elsewhere, in number order")
@@ -322,7 +325,8 @@ void tst_port::firstWriteReportsTheScannedPort()
     modFunciones port({}, kernel.paths);
     const PortError e = thrown([&] { port.Out32(888, 0x01); });
     QCOMPARE(e.code().value(), ENOTTY);
-    QVERIFY2(QString::fromStdString(e.what()).contains("/parport0 is not a parallel port"), e.what());
+    QVERIFY2(QString::fromStdString(e.what()).contains("/parport0 is not a parallel port"),
+             e.what());
 }
 
 void tst_port::boundPortRefusesASecondAddress()

@@ -88,11 +88,13 @@ void tst_program::unusablePort_data()
 {
     QTest::addColumn<QByteArray>("port");
     QTest::addColumn<QString>("says");
-    QTest::newRow("not a parallel port") << QByteArray("/dev/null") << "/dev/null is not a parallel port";
+    QTest::newRow("not a parallel port")
+        << QByteArray("/dev/null") << "/dev/null is not a parallel port";
     QTest::newRow("missing device") << QByteArray("/nonexistent") << "No such device: /nonexistent";
     QTest::newRow("folder") << QByteArray("/") << "/ is a folder";
     QTest::newRow("very long") << "/dev/" + QByteArray(100000, 'x') << "too long to be a device";
-    QTest::newRow("not UTF-8") << QByteArray("/dev/parport\xff\xfe") << "No such device: /dev/parport";
+    QTest::newRow("not UTF-8") << QByteArray("/dev/parport\xff\xfe")
+                               << "No such device: /dev/parport";
 }
 
 void tst_program::unusablePort()
@@ -110,7 +112,8 @@ void tst_program::unusablePort()
     }
     Program pupitre({});
     pupitre.process.setProgram("/bin/bash");
-    pupitre.process.setArguments({"-c", R"sh(exec "$PUPITRE_BINARY" "--port=$(printf '%b' "$1")")sh",
+    pupitre.process.setArguments({"-c",
+                                  R"sh(exec "$PUPITRE_BINARY" "--port=$(printf '%b' "$1")")sh",
                                   "bash", QString::fromLatin1(escaped)});
     QVERIFY(pupitre.run());
     QCOMPARE(pupitre.process.exitStatus(), QProcess::NormalExit);
@@ -125,9 +128,12 @@ void tst_program::helpAndVersion_data()
 {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("says");
-    QTest::newRow("--help") << "--help" << "Usage: pupitre [--port=PORT]";
-    QTest::newRow("-h") << "-h" << "--port=PORT";
-    QTest::newRow("--version") << "--version" << "pupitre 1.";
+    QTest::newRow("--help") << "--help"
+                            << "Usage: pupitre [--port=PORT]";
+    QTest::newRow("-h") << "-h"
+                        << "--port=PORT";
+    QTest::newRow("--version") << "--version"
+                               << "pupitre 1.";
 }
 
 void tst_program::helpAndVersion()
@@ -152,8 +158,8 @@ void tst_program::readerGoneMidRunIsReported()
     pupitre.process.setProgram("/bin/bash");
     QTemporaryDir dir;
     const QString got = dir.filePath("got");
-    pupitre.process.setArguments({"-c", R"sh(exec 3> >(head -n 2 > "$1"); "$PUPITRE_BINARY" --port=- >&3)sh",
-                                  "bash", got});
+    pupitre.process.setArguments(
+        {"-c", R"sh(exec 3> >(head -n 2 > "$1"); "$PUPITRE_BINARY" --port=- >&3)sh", "bash", got});
     QVERIFY(pupitre.run());
     QCOMPARE(pupitre.process.exitCode(), 1);
     const QString err = pupitre.err();
@@ -190,8 +196,8 @@ void tst_program::permissionDeniedOnTheDevice()
     Program pupitre({"--port=" + device});
     if (::geteuid() == 0) {
         pupitre.process.setProgram("setpriv");
-        pupitre.process.setArguments({"--reuid=65534", "--regid=65534", "--clear-groups", binary,
-                                      "--port=" + device});
+        pupitre.process.setArguments(
+            {"--reuid=65534", "--regid=65534", "--clear-groups", binary, "--port=" + device});
         auto env = pupitre.process.processEnvironment();
         env.insert("HOME", dir.path());
         env.insert("XDG_RUNTIME_DIR", dir.path());
@@ -200,8 +206,7 @@ void tst_program::permissionDeniedOnTheDevice()
     QVERIFY(pupitre.run());
     const QString err = pupitre.err();
     QCOMPARE(pupitre.process.exitCode(), 1);
-    QVERIFY2(err.contains("pupitre: Permission denied on " + device +
-                          ": join the 'lp' group"),
+    QVERIFY2(err.contains("pupitre: Permission denied on " + device + ": join the 'lp' group"),
              qPrintable(err));
     QVERIFY(pupitre.process.readAllStandardOutput().isEmpty());
 }

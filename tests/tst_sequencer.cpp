@@ -25,7 +25,9 @@ struct Rig {
     Rig()
     {
         board.journal = &journal;
-        port.onWrite = [this] { journal.push_back("write"); };
+        port.onWrite = [this] {
+            journal.push_back("write");
+        };
     }
 };
 
@@ -95,9 +97,9 @@ void tst_sequencer::stepsRunRoundTheCycle()
         rig.sequencer.tick();
         QCOMPARE(rig.sequencer.pos(), std::int16_t(to));
         // The lit lamp goes dark, the next lights in its colour, then its byte goes out.
-        const std::vector<std::string> step{"lamp " + std::to_string(from) + " " + std::to_string(kOff),
-                                            "lamp " + std::to_string(to) + " " + std::to_string(kLit[std::size_t(to)]),
-                                            "write"};
+        const std::vector<std::string> step{
+            "lamp " + std::to_string(from) + " " + std::to_string(kOff),
+            "lamp " + std::to_string(to) + " " + std::to_string(kLit[std::size_t(to)]), "write"};
         QCOMPARE(rig.journal, step);
         QCOMPARE(rig.board.litCount(), 1);
         QCOMPARE(rig.port.writes.back().value, Sequencer::Salidas[std::size_t(to)]);

@@ -2,9 +2,9 @@
 // its buttons, driven with real mouse clicks and key presses.
 
 #include "Recorder.h"
+#include "sequencer/TickTimer.h"
 #include "window/Lamp.h"
 #include "window/frmPupitre.h"
-#include "sequencer/TickTimer.h"
 
 #include <QAccessible>
 #include <QGroupBox>
@@ -94,18 +94,31 @@ void tst_window::layout_data()
 
     const QString window = "frmPupitre";
     const QString panelFace = "MS Sans Serif";
-    QTest::newRow("Frame1") << "Frame1" << -1 << window << QRect(9, 9, 151, 58) << "" << panelFace << 8.0 << false;
-    QTest::newRow("Leds(0)") << "Leds" << 0 << "Frame1" << QRect(24, 24, 25, 19) << "" << panelFace << 8.0 << false;
-    QTest::newRow("Leds(1)") << "Leds" << 1 << "Frame1" << QRect(60, 24, 25, 19) << "" << panelFace << 8.0 << false;
-    QTest::newRow("Leds(2)") << "Leds" << 2 << "Frame1" << QRect(99, 24, 25, 19) << "" << panelFace << 8.0 << false;
-    QTest::newRow("Frame2") << "Frame2" << -1 << window << QRect(9, 72, 151, 73) << "" << panelFace << 8.0 << false;
-    QTest::newRow("Label1") << "Label1" << -1 << "Frame2" << QRect(27, 12, 106, 16) << "Sentido de giro" << "Tahoma" << 9.75 << true;
-    QTest::newRow("cmdIzq") << "cmdIzq" << -1 << "Frame2" << QRect(33, 36, 37, 25) << "<<" << panelFace << 8.0 << false;
-    QTest::newRow("cmdDer") << "cmdDer" << -1 << "Frame2" << QRect(81, 36, 37, 25) << ">>" << panelFace << 8.0 << false;
-    QTest::newRow("Frame3") << "Frame3" << -1 << window << QRect(168, 9, 82, 136) << "" << panelFace << 8.0 << false;
-    QTest::newRow("Label2") << "Label2" << -1 << "Frame3" << QRect(9, 15, 64, 22) << "Velocidad" << "Tahoma" << 9.75 << true;
-    QTest::newRow("cmdMas") << "cmdMas" << -1 << "Frame3" << QRect(24, 39, 37, 35) << "+" << panelFace << 18.0 << false;
-    QTest::newRow("cmdMen") << "cmdMen" << -1 << "Frame3" << QRect(24, 81, 37, 35) << "-" << panelFace << 18.0 << false;
+    QTest::newRow("Frame1") << "Frame1" << -1 << window << QRect(9, 9, 151, 58) << "" << panelFace
+                            << 8.0 << false;
+    QTest::newRow("Leds(0)") << "Leds" << 0 << "Frame1" << QRect(24, 24, 25, 19) << "" << panelFace
+                             << 8.0 << false;
+    QTest::newRow("Leds(1)") << "Leds" << 1 << "Frame1" << QRect(60, 24, 25, 19) << "" << panelFace
+                             << 8.0 << false;
+    QTest::newRow("Leds(2)") << "Leds" << 2 << "Frame1" << QRect(99, 24, 25, 19) << "" << panelFace
+                             << 8.0 << false;
+    QTest::newRow("Frame2") << "Frame2" << -1 << window << QRect(9, 72, 151, 73) << "" << panelFace
+                            << 8.0 << false;
+    QTest::newRow("Label1") << "Label1" << -1 << "Frame2" << QRect(27, 12, 106, 16)
+                            << "Sentido de giro"
+                            << "Tahoma" << 9.75 << true;
+    QTest::newRow("cmdIzq") << "cmdIzq" << -1 << "Frame2" << QRect(33, 36, 37, 25) << "<<"
+                            << panelFace << 8.0 << false;
+    QTest::newRow("cmdDer") << "cmdDer" << -1 << "Frame2" << QRect(81, 36, 37, 25) << ">>"
+                            << panelFace << 8.0 << false;
+    QTest::newRow("Frame3") << "Frame3" << -1 << window << QRect(168, 9, 82, 136) << "" << panelFace
+                            << 8.0 << false;
+    QTest::newRow("Label2") << "Label2" << -1 << "Frame3" << QRect(9, 15, 64, 22) << "Velocidad"
+                            << "Tahoma" << 9.75 << true;
+    QTest::newRow("cmdMas") << "cmdMas" << -1 << "Frame3" << QRect(24, 39, 37, 35) << "+"
+                            << panelFace << 18.0 << false;
+    QTest::newRow("cmdMen") << "cmdMen" << -1 << "Frame3" << QRect(24, 81, 37, 35) << "-"
+                            << panelFace << 18.0 << false;
 }
 
 void tst_window::layout()
@@ -201,7 +214,8 @@ void tst_window::lampsPaintRoundInTheirColours()
 
     auto centre = [&](int i) {
         const QWidget& lamp = panel.window.led(i);
-        return shot.pixelColor(lamp.mapTo(&panel.window, lamp.rect().center()) * shot.devicePixelRatio());
+        return shot.pixelColor(lamp.mapTo(&panel.window, lamp.rect().center()) *
+                               shot.devicePixelRatio());
     };
     QCOMPARE(centre(0), QColor(255, 0, 0)); // colour number 255 is red
     QCOMPARE(centre(1), QColor(192, 192, 192));
@@ -211,7 +225,8 @@ void tst_window::lampsPaintRoundInTheirColours()
     const QWidget& lamp = panel.window.led(0);
     const QPoint leftEnd = lamp.mapTo(&panel.window, QPoint(1, lamp.height() / 2));
     QVERIFY(shot.pixelColor(leftEnd * shot.devicePixelRatio()) != QColor(255, 0, 0));
-    const QPoint inside = lamp.mapTo(&panel.window, QPoint(lamp.width() / 2 - 7, lamp.height() / 2));
+    const QPoint inside =
+        lamp.mapTo(&panel.window, QPoint(lamp.width() / 2 - 7, lamp.height() / 2));
     QCOMPARE(shot.pixelColor(inside * shot.devicePixelRatio()), QColor(255, 0, 0));
 }
 
@@ -220,8 +235,8 @@ void tst_window::lampsTellAssistiveTechnologyTheirState()
     Panel panel;
     QVERIFY(panel.window.load());
     auto name = [&](int i) {
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(
-            const_cast<Lamp*>(&panel.window.led(i)));
+        QAccessibleInterface* a =
+            QAccessible::queryAccessibleInterface(const_cast<Lamp*>(&panel.window.led(i)));
         return a ? a->text(QAccessible::Name) : QString();
     };
     QCOMPARE(name(0), QString("Lámpara 1, roja, encendida"));
@@ -346,7 +361,8 @@ void tst_window::speedIsShownOnTheSpeedButtons()
 {
     Panel panel;
     QVERIFY(panel.window.load());
-    QVERIFY2(panel.button("cmdMas")->toolTip().contains("300 ms"), qPrintable(panel.button("cmdMas")->toolTip()));
+    QVERIFY2(panel.button("cmdMas")->toolTip().contains("300 ms"),
+             qPrintable(panel.button("cmdMas")->toolTip()));
     QVERIFY(panel.button("cmdMen")->toolTip().contains("300 ms"));
     QTest::mouseClick(panel.button("cmdMas"), Qt::LeftButton);
     QVERIFY(panel.button("cmdMas")->toolTip().contains("280 ms"));

@@ -46,7 +46,8 @@ std::string reason(int error)
         throw PortError(error, "The parallel port " + shown +
                                    " is not there (its hardware or driver has gone away).");
     default:
-        throw PortError(error, "Cannot open the parallel port " + shown + ": " + reason(error) + ".");
+        throw PortError(error,
+                        "Cannot open the parallel port " + shown + ": " + reason(error) + ".");
     }
 }
 

@@ -13,7 +13,9 @@ class PortError : public std::runtime_error {
 public:
     PortError(int errnoValue, const std::string& message)
         : std::runtime_error(message)
-        , code_(errnoValue, std::generic_category()) {}
+        , code_(errnoValue, std::generic_category())
+    {
+    }
 
     const std::error_code& code() const noexcept { return code_; }
 

@@ -84,10 +84,9 @@ std::string deviceForAddress(unsigned address, const ParportPaths& paths)
                                         ": the kernel lists no parallel port. Check that the "
                                         "port is enabled in the BIOS, " +
                                         kVirtualHint + ".");
-        throw PortError(ENODEV, "No parallel port at " + hexAddress(address) +
-                                    ": the kernel lists " + listed +
-                                    ". Drive one of them with --port=/dev/parportN, " +
-                                    kVirtualHint + ".");
+        throw PortError(
+            ENODEV, "No parallel port at " + hexAddress(address) + ": the kernel lists " + listed +
+                        ". Drive one of them with --port=/dev/parportN, " + kVirtualHint + ".");
     }
 
     const fs::path device = paths.devices / match->name;

@@ -12,7 +12,9 @@ class VirtualPort final : public DataRegister {
 public:
     VirtualPort(int fd, std::uint16_t address)
         : fd_(fd)
-        , address_(address) {}
+        , address_(address)
+    {
+    }
 
     // Throws PortError when the line cannot be written (reader gone, disk full).
     void write(std::uint8_t value) override;

@@ -35,8 +35,7 @@ template <typename To, typename From> To narrow(From value)
     return result;
 }
 
-template <typename T, std::size_t N, typename Index>
-auto& at(std::array<T, N>& table, Index index)
+template <typename T, std::size_t N, typename Index> auto& at(std::array<T, N>& table, Index index)
 {
     bool outside = static_cast<std::make_unsigned_t<Index>>(index) >= N;
     if constexpr (std::is_signed_v<Index>)

@@ -11,7 +11,9 @@ namespace {
 class LampAccessible : public QAccessibleWidget {
 public:
     explicit LampAccessible(Lamp* lamp)
-        : QAccessibleWidget(lamp, QAccessible::Indicator) {}
+        : QAccessibleWidget(lamp, QAccessible::Indicator)
+    {
+    }
 
     QString text(QAccessible::Text t) const override
     {

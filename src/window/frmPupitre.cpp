@@ -29,8 +29,8 @@ QGroupBox* frame(const char* name, QWidget* parent, QRect geometry)
 QFont panelFont(const char* face, qreal points, bool bold = false)
 {
     QFont font{QString::fromLatin1(face)};
-    font.setFamilies({QLatin1String(face), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Arial")});
+    font.setFamilies(
+        {QLatin1String(face), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
