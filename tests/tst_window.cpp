@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -70,6 +71,7 @@ private slots:
     void lampsPaintRoundInTheirColours();
     void lampsTellAssistiveTechnologyTheirState();
     void timerStepsTheLampsAndThePort();
+    void aStepRepaintsOnlyTheTwoLampsThatChange();
     void closingSendsNothing();
     void failedStartUpShowsNoWindow();
     void failedTickIsReportedAndStopsTheSteps();
@@ -257,6 +259,60 @@ void tst_window::timerStepsTheLampsAndThePort()
     QCOMPARE(panel.port.writes.size(), std::size_t(2));
     QCOMPARE(panel.port.writes[1].value, std::uint8_t(0x02));
     QVERIFY(panel.port.writes[1].atNs - panel.port.writes[0].atNs >= 299'000'000);
+}
+
+namespace {
+// Notes the region of every paint event in a window, in window coordinates.
+struct PaintLog : QObject {
+    QWidget* window;
+    std::vector<std::pair<QString, QRegion>> painted;
+    explicit PaintLog(QWidget* w)
+        : window(w)
+    {
+        window->installEventFilter(this);
+        for (auto* child : window->findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto* widget = static_cast<QWidget*>(object);
+            const QRegion region = static_cast<QPaintEvent*>(event)->region();
+            painted.push_back(
+                {widget->objectName(), region.translated(widget->mapTo(window, QPoint()))});
+        }
+        return false;
+    }
+};
+} // namespace
+
+void tst_window::aStepRepaintsOnlyTheTwoLampsThatChange()
+{
+    Panel panel;
+    QVERIFY(panel.window.load());
+    panel.timer().stop();
+    panel.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel.window));
+    QTest::qWait(50);
+
+    PaintLog log(&panel.window);
+    panel.window.Mover(1);
+    QTest::qWait(50);
+
+    auto box = [&](int i) {
+        const QWidget& lamp = panel.window.led(i);
+        return QRegion(QRect(lamp.mapTo(&panel.window, QPoint()), lamp.size()));
+    };
+    const QRegion changed = box(0) + box(1);
+    QStringList lampsPainted;
+    for (const auto& [name, region] : log.painted) {
+        // Whatever is painted (the lamps, and the frame showing through round
+        // their corners) lies inside the two boxes.
+        QVERIFY2((region - changed).isEmpty(), qPrintable(name));
+        if (name == "Leds")
+            lampsPainted << name;
+    }
+    QCOMPARE(lampsPainted.size(), 2);
 }
 
 void tst_window::closingSendsNothing()
