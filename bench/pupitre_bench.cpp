@@ -2,6 +2,7 @@
 // built, in one run on this machine:
 //
 //   pupitre    the real window and its step clock, sped up through "+"
+//   hidden     the same with the window not shown, so nothing is repainted
 //   QTimer     Qt's own precise timer doing the same step
 //   sleep      write, then sleep one period: the loop people write by hand
 //   timerfd    the kernel's periodic timer with no work at all: the floor
@@ -144,11 +145,13 @@ void print(const Row& row)
     std::fflush(stdout);
 }
 
-Row benchPupitre(int periodMs, std::size_t steps)
+// `shown` false leaves the window unshown: the same steps without the repaint.
+Row benchPupitre(int periodMs, std::size_t steps, bool shown = true)
 {
     TimestampPort port;
     pupitre::frmPupitre window(port);
-    window.show();
+    if (shown)
+        window.show();
     window.load();
     // Through the speed buttons, as the operator would.
     auto* faster = window.findChild<QPushButton*>("cmdMas");
@@ -170,7 +173,7 @@ Row benchPupitre(int periodMs, std::size_t steps)
         }
     };
     loop.exec();
-    return {"pupitre", periodMs, port.times, cpuNs() - cpuStart};
+    return {shown ? "pupitre" : "hidden", periodMs, port.times, cpuNs() - cpuStart};
 }
 
 Row benchQTimer(int periodMs, std::size_t steps)
@@ -264,7 +267,7 @@ void benchStart(const char* program, int starts)
         close(out[0]);
     }
     std::sort(firstWriteMs.begin(), firstWriteMs.end());
-    std::printf("\nReal program (%s --port=-, offscreen), %d starts:\n", program, starts);
+    std::printf("\nReal program (pupitre --port=-, offscreen), %d starts:\n", starts);
     std::printf("  process start to first port write: median %.1f ms (min %.1f, max %.1f)\n",
                 firstWriteMs[firstWriteMs.size() / 2], firstWriteMs.front(), firstWriteMs.back());
     std::printf("  resident memory once running: %.1f MiB (largest of the starts)\n",
@@ -332,6 +335,7 @@ int main(int argc, char* argv[])
     std::printf("|---|---|---|---|---|---|---|---|\n");
     for (const auto& [period, steps] : {std::pair{20, steps20}, std::pair{300, steps300}}) {
         print(benchPupitre(period, steps));
+        print(benchPupitre(period, steps, false));
         print(benchQTimer(period, steps));
         print(benchSleep(period, steps));
         print(benchTimerfd(period, steps));

@@ -1,0 +1,22 @@
+# A Debian package made by CPack: `cpack -G DEB` in a build configured with
+# CMAKE_INSTALL_PREFIX=/usr (scripts/package does both).
+set(CPACK_PACKAGE_NAME pupitre)
+set(CPACK_PACKAGE_VENDOR "The Pupitre developers")
+set(CPACK_PACKAGE_CONTACT "The Pupitre developers <pupitre@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "control panel for a board of three lamps on the parallel port")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Pupitre shows three round lamps, red, yellow and green, of which one is lit at\n\
+a time, and moves the light round them on a precise timer, writing each lamp's\n\
+byte to the data register of the parallel port (0x378) through the kernel's\n\
+ppdev interface. Direction and speed are set from the window. A virtual port\n\
+prints the bytes on standard output for machines without a parallel port.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The run-time dependencies are read off what the binary really links.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2")
+set(CPACK_STRIP_FILES ON)
+include(CPack)
