@@ -1,11 +1,13 @@
 #include "Options.h"
 #include "port/modFunciones.h"
 #include "window/CloseOnSignal.h"
+#include "window/ErrorReport.h"
 #include "window/frmPupitre.h"
 
 #include <QApplication>
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 
 int main(int argc, char* argv[])
@@ -41,7 +43,14 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("pupitre"));
 
     pupitre::modFunciones port(options.port);
-    pupitre::frmPupitre window(port);
+    std::unique_ptr<pupitre::frmPupitre> made;
+    try {
+        made = std::make_unique<pupitre::frmPupitre>(port);
+    } catch (const std::exception& error) { // the window's timer could not be made
+        pupitre::reportError(nullptr, error.what());
+        return 1;
+    }
+    pupitre::frmPupitre& window = *made;
     QObject::connect(&window, &pupitre::frmPupitre::failed, &app,
                      [] { QCoreApplication::exit(1); });
     // Before start-up: a signal that comes once the first byte is out must
