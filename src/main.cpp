@@ -7,8 +7,8 @@
 #include <QApplication>
 
 #include <csignal>
-#include <memory>
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
