@@ -290,14 +290,19 @@ void benchStepAllocations()
         QCoreApplication::processEvents();
         constexpr int kSteps = 1000;
         std::uint64_t inSteps = 0;
+        Clock stepCpu = 0;
         for (int i = 0; i < kSteps; ++i) {
             const std::uint64_t before = allocations.load();
+            const Clock cpuBefore = cpuNs();
             window.Mover(1);
+            stepCpu += cpuNs() - cpuBefore;
             inSteps += allocations.load() - before;
             QCoreApplication::processEvents(); // the repaint, after the step
         }
-        std::printf("Allocations per step, %s window: %.2f (over %d steps)\n",
-                    shown ? "shown" : "hidden", double(inSteps) / kSteps, kSteps);
+        std::printf("Per step, %s window: %.2f allocations, %.2f µs CPU from the step's start "
+                    "to the write's return (over %d steps)\n",
+                    shown ? "shown" : "hidden", double(inSteps) / kSteps,
+                    double(stepCpu) / 1e3 / kSteps, kSteps);
     }
 }
 
