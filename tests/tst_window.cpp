@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -69,6 +70,7 @@ private slots:
     void focusStartsOnBackwardAndFollowsTheTabOrder();
     void startUpLightsTheLeftLampAndWritesOnce();
     void lampsPaintRoundInTheirColours();
+    void lampsOnScreenMatchTheLayoutDrawnWhole();
     void lampsTellAssistiveTechnologyTheirState();
     void timerStepsTheLampsAndThePort();
     void aStepRepaintsOnlyTheTwoLampsThatChange();
@@ -232,6 +234,33 @@ void tst_window::lampsPaintRoundInTheirColours()
     QCOMPARE(shot.pixelColor(inside * shot.devicePixelRatio()), QColor(255, 0, 0));
 }
 
+void tst_window::lampsOnScreenMatchTheLayoutDrawnWhole()
+{
+    // On screen the lamps paint over a copy of what lies behind them; drawn
+    // whole, the window paints it underneath. Both must give the same pixels.
+    Panel onScreen;
+    QVERIFY(onScreen.window.load());
+    onScreen.timer().stop();
+    onScreen.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&onScreen.window));
+    QTest::qWait(50);
+    onScreen.window.Mover(1);
+    QTest::qWait(50);
+    const QImage shown = onScreen.window.screen()
+                             ->grabWindow(onScreen.window.winId())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+
+    Panel whole;
+    QVERIFY(whole.window.load());
+    whole.window.Mover(1);
+    const QImage drawn = whole.window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), drawn.size());
+    // The lamps' frame; elsewhere the shown window differs by its focus frame.
+    const QRect lamps = onScreen.window.findChild<QWidget*>("Frame1")->geometry();
+    QCOMPARE(shown.copy(lamps), drawn.copy(lamps));
+}
+
 void tst_window::lampsTellAssistiveTechnologyTheirState()
 {
     Panel panel;
@@ -304,15 +333,13 @@ void tst_window::aStepRepaintsOnlyTheTwoLampsThatChange()
         return QRegion(QRect(lamp.mapTo(&panel.window, QPoint()), lamp.size()));
     };
     const QRegion changed = box(0) + box(1);
-    QStringList lampsPainted;
+    QStringList painted;
     for (const auto& [name, region] : log.painted) {
-        // Whatever is painted (the lamps, and the frame showing through round
-        // their corners) lies inside the two boxes.
         QVERIFY2((region - changed).isEmpty(), qPrintable(name));
-        if (name == "Leds")
-            lampsPainted << name;
+        painted << name;
     }
-    QCOMPARE(lampsPainted.size(), 2);
+    // The lamps paint what lies behind them: nothing underneath is repainted.
+    QCOMPARE(painted, QStringList({"Leds", "Leds"}));
 }
 
 void tst_window::closingSendsNothing()

@@ -57,7 +57,53 @@ Lamp::Lamp(int index, QWidget* parent)
         return true;
     }();
     Q_UNUSED(factoryInstalled);
+}
+
+bool Lamp::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::ParentChange:
+    case QEvent::EnabledChange:
+    case QEvent::ActivationChange: // a style may paint inactive windows otherwise
+    case QEvent::ScreenChangeInternal:
+        dropBackground();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void Lamp::dropBackground()
+{
+    background_ = QPixmap();
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    if (capturePending_ || !isVisible() || !parentWidget())
+        return;
+    // Not now: the parent may itself be half-way through the same change.
+    capturePending_ = true;
+    QMetaObject::invokeMethod(this, &Lamp::captureBackground, Qt::QueuedConnection);
+}
+
+void Lamp::captureBackground()
+{
+    capturePending_ = false;
+    QWidget* parent = parentWidget();
+    if (!parent || !isVisible())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    QPixmap behind(size() * ratio);
+    behind.setDevicePixelRatio(ratio);
+    behind.fill(Qt::transparent);
+    // The parent's own painting and background under the box, without its children.
+    parent->render(&behind, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
+    background_ = behind;
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
 
 QColor Lamp::toQColor(quint32 colourNumber)
@@ -90,6 +136,8 @@ void Lamp::paintEvent(QPaintEvent*)
     const qreal diameter = qMin(width(), height());
     const QRectF box((width() - diameter) / 2.0, (height() - diameter) / 2.0, diameter, diameter);
     QPainter painter(this);
+    if (!background_.isNull())
+        painter.drawPixmap(0, 0, background_);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(palette().color(QPalette::WindowText), 1.0));
     painter.setBrush(toQColor(colour_));

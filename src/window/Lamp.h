@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 namespace pupitre {
@@ -28,11 +29,20 @@ public:
     static QColor toQColor(quint32 colourNumber);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The lamp paints what lies behind its box from a copy of it, so a step
+    // repaints the two lamps and nothing underneath them. The copy is taken
+    // once shown, and again whenever the look of what is behind may change.
+    void captureBackground();
+    void dropBackground();
+
     int index_;
     quint32 colour_ = kOffColour;
+    QPixmap background_;
+    bool capturePending_ = false;
 };
 
 } // namespace pupitre
