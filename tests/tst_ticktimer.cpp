@@ -73,7 +73,7 @@ void tst_ticktimer::newPeriodLetsTheCurrentCountdownRunOut()
     TickTimer timer;
     QSignalSpy ticks(&timer, &TickTimer::timeout);
     QElapsedTimer clock;
-    timer.setInterval(400);
+    timer.setInterval(1000);
     clock.start();
     timer.start();
     QTest::qWait(100);
@@ -81,7 +81,7 @@ void tst_ticktimer::newPeriodLetsTheCurrentCountdownRunOut()
     // Restarting the countdown would put the next tick 60 s away.
     timer.setInterval(60000);
     QVERIFY(ticks.wait(10000));
-    QVERIFY(clock.elapsed() >= 399);
+    QVERIFY(clock.elapsed() >= 999);
     QCOMPARE(timer.interval(), 60000);
 }
 
