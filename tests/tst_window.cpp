@@ -27,6 +27,16 @@ struct Panel {
 
     QPushButton* button(const char* name) { return window.findChild<QPushButton*>(name); }
     TickTimer& timer() { return const_cast<TickTimer&>(window.timer()); }
+
+    // Started and on screen, with its timer stopped: only the test steps it.
+    [[nodiscard]] bool showStill()
+    {
+        if (!window.load())
+            return false;
+        timer().stop();
+        window.show();
+        return QTest::qWaitForWindowActive(&window);
+    }
     int period() const { return window.timer().interval(); }
     int litCount() const
     {
@@ -239,10 +249,7 @@ void tst_window::lampsOnScreenMatchTheLayoutDrawnWhole()
     // On screen the lamps paint over a copy of what lies behind them; drawn
     // whole, the window paints it underneath. Both must give the same pixels.
     Panel onScreen;
-    QVERIFY(onScreen.window.load());
-    onScreen.timer().stop();
-    onScreen.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&onScreen.window));
+    QVERIFY(onScreen.showStill());
     QTest::qWait(50);
     onScreen.window.Mover(1);
     QTest::qWait(50);
@@ -318,10 +325,7 @@ struct PaintLog : QObject {
 void tst_window::aStepRepaintsOnlyTheTwoLampsThatChange()
 {
     Panel panel;
-    QVERIFY(panel.window.load());
-    panel.timer().stop();
-    panel.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.window));
+    QVERIFY(panel.showStill());
     QTest::qWait(50);
 
     PaintLog log(&panel.window);
@@ -402,10 +406,7 @@ void tst_window::speedBounds()
     QFETCH(Press, how);
     QFETCH(int, period);
     Panel panel;
-    QVERIFY(panel.window.load());
-    panel.window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&panel.window));
-    panel.timer().stop(); // only the buttons move the period here
+    QVERIFY(panel.showStill()); // only the buttons move the period here
     for (QChar c : presses) {
         press(panel.button(c == '+' ? "cmdMas" : "cmdMen"), how);
         QVERIFY(panel.period() >= 20 && panel.period() <= 5000 && panel.period() % 20 == 0);
@@ -418,10 +419,7 @@ void tst_window::speedBounds()
 void tst_window::directionPressesNeverStep()
 {
     Panel panel;
-    QVERIFY(panel.window.load());
-    panel.window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&panel.window));
-    panel.timer().stop();
+    QVERIFY(panel.showStill());
     for (int i = 0; i < 20; ++i) {
         press(panel.button("cmdDer"), i % 2 ? Press::Space : Press::Mouse);
         QCOMPARE(panel.window.sequencer().sentido(), std::int16_t(1));
