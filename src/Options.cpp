@@ -5,6 +5,8 @@
 namespace pupitre {
 namespace {
 
+const char* const kPortNeedsValue = "--port needs a value: a device such as /dev/parport1, or -";
+
 bool takePort(Options& options, std::string_view value, bool& seen)
 {
     if (seen) {
@@ -13,7 +15,7 @@ bool takePort(Options& options, std::string_view value, bool& seen)
     }
     seen = true;
     if (value.empty()) {
-        options.error = "--port needs a value: a device such as /dev/parport1, or -";
+        options.error = kPortNeedsValue;
         return false;
     }
     if (value == "-") {
@@ -46,7 +48,7 @@ Options parseOptions(int argc, const char* const argv[])
             ok = takePort(options, arg.substr(kPortEq.size()), portSeen);
         } else if (arg == "--port") {
             if (i + 1 >= argc) {
-                options.error = "--port needs a value: a device such as /dev/parport1, or -";
+                options.error = kPortNeedsValue;
                 ok = false;
             } else {
                 ok = takePort(options, argv[++i], portSeen);
