@@ -1,7 +1,7 @@
 #pragma once
 
-#include "port/PortError.h"
 #include "port/PortOutput.h"
+#include "port/SystemError.h"
 
 #include <QElapsedTimer>
 
@@ -26,8 +26,8 @@ public:
         if (onWrite)
             onWrite();
         if (failAfter >= 0 && static_cast<int>(writes.size()) >= failAfter)
-            throw pupitre::PortError(EIO, "Writing to the parallel port /dev/parport0 failed: "
-                                          "Input/output error.");
+            throw pupitre::SystemError(EIO, "Writing to the parallel port /dev/parport0 failed: "
+                                            "Input/output error.");
         writes.push_back({address, value, clock_.nsecsElapsed()});
     }
 

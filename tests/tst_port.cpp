@@ -1,10 +1,10 @@
 // The port layer against real files, devices and pipes: every way of not
-// reaching a port must come back as a PortError whose message says what to do.
+// reaching a port must come back as a SystemError whose message says what to do.
 
 #include "port/BoundedWait.h"
 #include "port/ParallelPort.h"
-#include "port/PortError.h"
 #include "port/PortScan.h"
+#include "port/SystemError.h"
 #include "port/VirtualPort.h"
 #include "port/modFunciones.h"
 
@@ -26,14 +26,14 @@ using namespace std::chrono_literals;
 namespace {
 
 // The error a call throws, or a failed test when it throws none.
-template <typename F> PortError thrown(F&& call)
+template <typename F> SystemError thrown(F&& call)
 {
     try {
         call();
-    } catch (const PortError& e) {
+    } catch (const SystemError& e) {
         return e;
     }
-    return PortError(0, "nothing was thrown");
+    return SystemError(0, "nothing was thrown");
 }
 
 struct Pipe {
@@ -183,7 +183,7 @@ void tst_port::deviceThatIsNoPort()
     QFETCH(QString, device);
     QFETCH(int, error);
     QFETCH(QString, says);
-    const PortError e = thrown([&] { ParallelPort port(device.toStdString()); });
+    const SystemError e = thrown([&] { ParallelPort port(device.toStdString()); });
     QCOMPARE(e.code().value(), error);
     const QString message = QString::fromStdString(e.what());
     QVERIFY2(message.contains(says), qPrintable(message));
@@ -204,7 +204,7 @@ void tst_port::permissionDeniedNamesTheLpGroup()
     if (child == 0) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(3);
-        const PortError e = thrown([&] { ParallelPort port(device); });
+        const SystemError e = thrown([&] { ParallelPort port(device); });
         const std::string text = std::to_string(e.code().value()) + " " + e.what();
         ::write(report.write, text.data(), text.size());
         ::_exit(0);
@@ -254,7 +254,7 @@ void tst_port::kernelList()
         bases[port.section('=', 0, 0).toStdString()] = port.section('=', 1).toStdString();
     KernelFixture kernel(bases, listExists);
 
-    const PortError e = thrown([&] { deviceForAddress(0x378, kernel.paths); });
+    const SystemError e = thrown([&] { deviceForAddress(0x378, kernel.paths); });
     const QString message = QString::fromStdString(e.what());
     QVERIFY2(message.contains(says), qPrintable(message));
 }
@@ -302,7 +302,7 @@ void tst_port::virtualPortFailures()
         fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     }
     VirtualPort port(fd, 888);
-    const PortError e = thrown([&] { port.write(0x01); });
+    const SystemError e = thrown([&] { port.write(0x01); });
     if (output == "/dev/full")
         ::close(fd);
     QCOMPARE(e.code().value(), error);
@@ -313,7 +313,7 @@ void tst_port::nothingIsOpenedBeforeTheFirstWrite()
 {
     modFunciones port({PortChoice::Kind::Device, "/nonexistent/parport0"});
     QVERIFY(!port.isBound());
-    const PortError e = thrown([&] { port.Out32(888, 0x01); });
+    const SystemError e = thrown([&] { port.Out32(888, 0x01); });
     QCOMPARE(e.code().value(), ENOENT);
 }
 
@@ -323,7 +323,7 @@ void tst_port::firstWriteReportsTheScannedPort()
     KernelFixture kernel(std::map<std::string, std::string>{{"parport0", "888\t1912\n"}});
     std::filesystem::create_symlink("/dev/null", kernel.paths.devices / "parport0");
     modFunciones port({}, kernel.paths);
-    const PortError e = thrown([&] { port.Out32(888, 0x01); });
+    const SystemError e = thrown([&] { port.Out32(888, 0x01); });
     QCOMPARE(e.code().value(), ENOTTY);
     QVERIFY2(QString::fromStdString(e.what()).contains("/parport0 is not a parallel port"),
              e.what());

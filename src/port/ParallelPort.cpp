@@ -1,7 +1,7 @@
 #include "ParallelPort.h"
 
 #include "BoundedWait.h"
-#include "PortError.h"
+#include "SystemError.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -29,33 +29,33 @@ std::string reason(int error)
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-        throw PortError(error, "No such device: " + shown +
-                                   ". Name an existing port device such as /dev/parport0, "
-                                   "or use --port=- for a virtual port.");
+        throw SystemError(error, "No such device: " + shown +
+                                     ". Name an existing port device such as /dev/parport0, "
+                                     "or use --port=- for a virtual port.");
     case EACCES:
     case EPERM:
-        throw PortError(error, "Permission denied on " + shown +
-                                   ": join the 'lp' group (sudo adduser $USER lp, then log in "
-                                   "again) and load the ppdev module (sudo modprobe ppdev).");
+        throw SystemError(error, "Permission denied on " + shown +
+                                     ": join the 'lp' group (sudo adduser $USER lp, then log in "
+                                     "again) and load the ppdev module (sudo modprobe ppdev).");
     case EISDIR:
-        throw PortError(error, shown + " is a folder, not a parallel port device.");
+        throw SystemError(error, shown + " is a folder, not a parallel port device.");
     case ENAMETOOLONG:
-        throw PortError(error, "The port name is too long to be a device: " + shown + ".");
+        throw SystemError(error, "The port name is too long to be a device: " + shown + ".");
     case ENXIO:
     case ENODEV:
-        throw PortError(error, "The parallel port " + shown +
-                                   " is not there (its hardware or driver has gone away).");
+        throw SystemError(error, "The parallel port " + shown +
+                                     " is not there (its hardware or driver has gone away).");
     default:
-        throw PortError(error,
-                        "Cannot open the parallel port " + shown + ": " + reason(error) + ".");
+        throw SystemError(error,
+                          "Cannot open the parallel port " + shown + ": " + reason(error) + ".");
     }
 }
 
 [[noreturn]] void failNotAPort(const std::string& device)
 {
-    throw PortError(ENOTTY, displayPath(device) +
-                                " is not a parallel port: name a ppdev device such as "
-                                "/dev/parport0, or use --port=- for a virtual port.");
+    throw SystemError(ENOTTY, displayPath(device) +
+                                  " is not a parallel port: name a ppdev device such as "
+                                  "/dev/parport0, or use --port=- for a virtual port.");
 }
 
 } // namespace
@@ -80,9 +80,9 @@ ParallelPort::ParallelPort(std::string device, std::chrono::milliseconds claimWa
         if (callWithin(claimWait, [this] { return ::ioctl(fd_, PPCLAIM); }) != 0) {
             const int error = errno;
             if (error == ETIMEDOUT)
-                throw PortError(EBUSY, "The parallel port " + displayPath(device_) +
-                                           " is in use by another program: close that program "
-                                           "and start Pupitre again.");
+                throw SystemError(EBUSY, "The parallel port " + displayPath(device_) +
+                                             " is in use by another program: close that program "
+                                             "and start Pupitre again.");
             if (error == ENOTTY || error == EINVAL)
                 failNotAPort(device_);
             failOpen(error, device_);
@@ -94,8 +94,8 @@ ParallelPort::ParallelPort(std::string device, std::chrono::milliseconds claimWa
         if (::ioctl(fd_, PPDATADIR, &forward) != 0) {
             const int error = errno;
             ::ioctl(fd_, PPRELEASE);
-            throw PortError(error, "Cannot set the parallel port " + displayPath(device_) +
-                                       " to output: " + reason(error) + ".");
+            throw SystemError(error, "Cannot set the parallel port " + displayPath(device_) +
+                                         " to output: " + reason(error) + ".");
         }
     } catch (...) {
         ::close(fd_);
@@ -116,8 +116,8 @@ void ParallelPort::write(std::uint8_t value)
     unsigned char byte = value;
     if (::ioctl(fd_, PPWDATA, &byte) != 0) {
         const int error = errno;
-        throw PortError(error, "Writing to the parallel port " + displayPath(device_) +
-                                   " failed: " + reason(error) + ".");
+        throw SystemError(error, "Writing to the parallel port " + displayPath(device_) +
+                                     " failed: " + reason(error) + ".");
     }
 }
 

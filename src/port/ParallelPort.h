@@ -15,7 +15,7 @@ public:
     // How long to wait for a port that another program holds before saying so.
     static constexpr std::chrono::milliseconds kClaimWait{1000};
 
-    // Throws PortError naming the cause: missing device, permission, not a
+    // Throws SystemError naming the cause: missing device, permission, not a
     // ppdev device, port held by another program.
     explicit ParallelPort(std::string device, std::chrono::milliseconds claimWait = kClaimWait);
     ~ParallelPort() override;

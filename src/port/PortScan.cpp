@@ -1,6 +1,6 @@
 #include "PortScan.h"
 
-#include "PortError.h"
+#include "SystemError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,10 +46,10 @@ std::vector<KernelPort> listKernelPorts(const fs::path& kernelList, unsigned wan
 {
     std::error_code error;
     if (!fs::is_directory(kernelList, error))
-        throw PortError(ENOENT, "No parallel port at " + hexAddress(wantedAddress) +
-                                    ": no parallel-port driver is loaded. Load it with "
-                                    "'sudo modprobe parport_pc ppdev', " +
-                                    kVirtualHint + ".");
+        throw SystemError(ENOENT, "No parallel port at " + hexAddress(wantedAddress) +
+                                      ": no parallel-port driver is loaded. Load it with "
+                                      "'sudo modprobe parport_pc ppdev', " +
+                                      kVirtualHint + ".");
 
     std::vector<std::pair<unsigned, KernelPort>> found;
     for (const auto& entry : fs::directory_iterator(kernelList, error)) {
@@ -80,11 +80,11 @@ std::string deviceForAddress(unsigned address, const ParportPaths& paths)
         for (const auto& port : ports)
             listed += (listed.empty() ? "" : ", ") + port.name + " at " + hexAddress(port.base);
         if (listed.empty())
-            throw PortError(ENODEV, "No parallel port at " + hexAddress(address) +
-                                        ": the kernel lists no parallel port. Check that the "
-                                        "port is enabled in the BIOS, " +
-                                        kVirtualHint + ".");
-        throw PortError(
+            throw SystemError(ENODEV, "No parallel port at " + hexAddress(address) +
+                                          ": the kernel lists no parallel port. Check that the "
+                                          "port is enabled in the BIOS, " +
+                                          kVirtualHint + ".");
+        throw SystemError(
             ENODEV, "No parallel port at " + hexAddress(address) + ": the kernel lists " + listed +
                         ". Drive one of them with --port=/dev/parportN, " + kVirtualHint + ".");
     }
@@ -92,9 +92,9 @@ std::string deviceForAddress(unsigned address, const ParportPaths& paths)
     const fs::path device = paths.devices / match->name;
     std::error_code error;
     if (!fs::exists(fs::symlink_status(device, error)))
-        throw PortError(ENOENT, "The parallel port at " + hexAddress(address) + " (" + match->name +
-                                    ") has no device " + device.string() +
-                                    ": load the ppdev module with 'sudo modprobe ppdev'.");
+        throw SystemError(ENOENT, "The parallel port at " + hexAddress(address) + " (" +
+                                      match->name + ") has no device " + device.string() +
+                                      ": load the ppdev module with 'sudo modprobe ppdev'.");
     return device.string();
 }
 

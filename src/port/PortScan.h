@@ -18,13 +18,13 @@ struct KernelPort {
     unsigned base = 0;
 };
 
-// The ports the kernel lists, in the order of their numbers. Throws PortError
+// The ports the kernel lists, in the order of their numbers. Throws SystemError
 // when no parallel-port driver is loaded at all.
 std::vector<KernelPort> listKernelPorts(const std::filesystem::path& kernelList,
                                         unsigned wantedAddress);
 
 // The ppdev device of the port whose base address is `address`. Throws
-// PortError naming the ports that were found when none sits there, and saying
+// SystemError naming the ports that were found when none sits there, and saying
 // which module to load when the port has no device.
 std::string deviceForAddress(unsigned address, const ParportPaths& paths);
 

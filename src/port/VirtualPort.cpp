@@ -1,6 +1,6 @@
 #include "VirtualPort.h"
 
-#include "PortError.h"
+#include "SystemError.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -21,20 +21,26 @@ char* putHex(char* out, unsigned value, int digits)
 
 [[noreturn]] void failWrite(int error)
 {
+    QString message;
     switch (error) {
     case EPIPE:
-        throw PortError(error, "The virtual port's reader has gone away: standard output is a "
-                               "closed pipe.");
+        message = VirtualPort::tr("The virtual port's reader has gone away: standard output is "
+                                  "a closed pipe.");
+        break;
     case ENOSPC:
     case EDQUOT:
-        throw PortError(error, "The virtual port's output is full: no space left on the device "
-                               "behind standard output.");
+        message = VirtualPort::tr("The virtual port's output is full: no space left on the "
+                                  "device behind standard output.");
+        break;
     case EBADF:
-        throw PortError(error, "The virtual port has no output: standard output is closed.");
+        message = VirtualPort::tr("The virtual port has no output: standard output is closed.");
+        break;
     default:
-        throw PortError(error, "Writing the virtual port to standard output failed: " +
-                                   std::generic_category().message(error) + ".");
+        message = VirtualPort::tr("Writing the virtual port to standard output failed: %1.")
+                      .arg(QString::fromStdString(errnoText(error)));
+        break;
     }
+    throw SystemError(error, message.toStdString());
 }
 
 } // namespace

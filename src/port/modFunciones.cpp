@@ -1,7 +1,7 @@
 #include "modFunciones.h"
 
 #include "ParallelPort.h"
-#include "PortError.h"
+#include "SystemError.h"
 #include "VirtualPort.h"
 
 #include <cerrno>
@@ -37,8 +37,8 @@ void modFunciones::Out32(std::uint16_t address, std::uint8_t value)
         boundAddress_ = address;
     } else if (address != boundAddress_) {
         // One run drives one port; a second address would silently land on the first.
-        throw PortError(EINVAL, "The port is bound to " + hexAddress(boundAddress_) +
-                                    " and cannot also write " + hexAddress(address) + ".");
+        throw SystemError(EINVAL, "The port is bound to " + hexAddress(boundAddress_) +
+                                      " and cannot also write " + hexAddress(address) + ".");
     }
     bound_->write(value);
 }

@@ -28,6 +28,12 @@ public:
     ~modFunciones() override;
 
     void Out32(std::uint16_t address, std::uint8_t value) override;
+    int presenceFd() const noexcept override { return bound_ ? bound_->presenceFd() : -1; }
+    void checkPresent() override
+    {
+        if (bound_)
+            bound_->checkPresent();
+    }
 
     bool isBound() const noexcept { return bound_ != nullptr; }
 

@@ -2,6 +2,7 @@
 
 #include "ErrorReport.h"
 #include "Lamp.h"
+#include "port/PortOutput.h"
 #include "sequencer/Checked.h"
 #include "sequencer/TickTimer.h"
 
@@ -10,6 +11,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QSocketNotifier>
 
 namespace pupitre {
 namespace {
@@ -69,6 +71,7 @@ frmPupitre::frmPupitre(PortOutput& port, QWidget* parent)
     , cmdMas(button("cmdMas", QStringLiteral("+"), Frame3, {24, 39, 37, 35}))
     , cmdMen(button("cmdMen", QStringLiteral("-"), Frame3, {24, 81, 37, 35}))
     , tmr(new TickTimer(this))
+    , port_(port)
     , sequencer_(*this, *tmr, port)
 {
     setObjectName(QStringLiteral("frmPupitre"));
@@ -116,6 +119,8 @@ const Lamp& frmPupitre::led(int position) const
 void frmPupitre::closeEvent(QCloseEvent* event)
 {
     tmr->stop();
+    if (presence_)
+        presence_->setEnabled(false);
     QWidget::closeEvent(event);
 }
 
@@ -141,6 +146,8 @@ void frmPupitre::fail(const char* message)
 {
     failed_ = true;
     tmr->stop(); // no further step while the message waits for the user
+    if (presence_)
+        presence_->setEnabled(false);
     reportError(isVisible() ? this : nullptr, message);
     emit failed();
 }
@@ -150,7 +157,20 @@ bool frmPupitre::load()
     return handle([this] {
         sequencer_.startUp();
         showPeriod();
+        watchPresence();
     });
+}
+
+void frmPupitre::watchPresence()
+{
+    // The port is bound by start-up's write; from then on a port that can vanish
+    // is watched between steps too, so a long period does not hide its loss.
+    const int fd = port_.presenceFd();
+    if (fd < 0)
+        return;
+    presence_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(presence_, &QSocketNotifier::activated, this,
+            [this] { handle([this] { port_.checkPresent(); }); });
 }
 
 void frmPupitre::Mover(std::uint8_t Dire)

@@ -9,6 +9,7 @@
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QSocketNotifier;
 
 namespace pupitre {
 
@@ -67,6 +68,7 @@ private:
     template <typename Body> bool handle(Body&& body);
     void fail(const char* message);
     void showPeriod();
+    void watchPresence();
 
     QGroupBox* Frame1;
     QGroupBox* Frame2;
@@ -79,6 +81,8 @@ private:
     QPushButton* cmdMen;
     std::array<Lamp*, Sequencer::kLampCount> Leds{};
     TickTimer* tmr;
+    PortOutput& port_;
+    QSocketNotifier* presence_ = nullptr;
     Sequencer sequencer_;
     bool failed_ = false;
 };

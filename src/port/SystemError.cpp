@@ -1,4 +1,5 @@
-#include "PortError.h"
+// SPDX-License-Identifier: MIT
+#include "SystemError.h"
 
 #include <cstdio>
 
@@ -17,6 +18,11 @@ std::string hexAddress(unsigned address)
     char text[16];
     std::snprintf(text, sizeof text, "0x%x", address);
     return text;
+}
+
+std::string errnoText(int error)
+{
+    return std::generic_category().message(error);
 }
 
 } // namespace pupitre
