@@ -43,8 +43,15 @@
 
 // Every allocation of the process is counted, to show what a step allocates.
 namespace {
-std::atomic<std::uint64_t> allocations{0};
+
+// The window's step clock, found as any control is: by its name.
+pupitre::TickTimer& stepClock(const pupitre::frmPupitre& window)
+{
+    return *window.findChild<pupitre::TickTimer*>(QStringLiteral("tmr"));
 }
+
+std::atomic<std::uint64_t> allocations{0};
+} // namespace
 void* operator new(std::size_t size)
 {
     ++allocations;
@@ -156,9 +163,9 @@ Row benchPupitre(int periodMs, std::size_t steps, bool shown = true)
     // Through the speed buttons, as the operator would.
     auto* faster = window.findChild<QPushButton*>("cmdMas");
     auto* slower = window.findChild<QPushButton*>("cmdMen");
-    while (window.timer().interval() > periodMs)
+    while (stepClock(window).interval() > periodMs)
         QTest::mouseClick(faster, Qt::LeftButton);
-    while (window.timer().interval() < periodMs)
+    while (stepClock(window).interval() < periodMs)
         QTest::mouseClick(slower, Qt::LeftButton);
     // The countdown under way at the change ends first; measure from the next write.
     QEventLoop loop;
@@ -182,7 +189,7 @@ Row benchQTimer(int periodMs, std::size_t steps)
     pupitre::frmPupitre window(port);
     window.show();
     window.load();
-    const_cast<pupitre::TickTimer&>(window.timer()).stop(); // the QTimer steps it instead
+    stepClock(window).stop(); // the QTimer steps it instead
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(periodMs);
@@ -286,7 +293,7 @@ void benchStepAllocations()
         if (shown)
             window.show();
         window.load();
-        const_cast<pupitre::TickTimer&>(window.timer()).stop();
+        stepClock(window).stop();
         QCoreApplication::processEvents();
         constexpr int kSteps = 1000;
         std::uint64_t inSteps = 0;

@@ -20,7 +20,7 @@ public:
     {
         int lit = 0;
         for (auto colour : fills)
-            lit += colour != pupitre::Sequencer::kOffColour;
+            lit += colour != pupitre::kOffColour;
         return lit;
     }
 

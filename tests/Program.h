@@ -12,11 +12,19 @@ struct Program {
 
     explicit Program(const QStringList& args)
     {
-        process.setProgram(QString::fromLocal8Bit(qgetenv("PUPITRE_BINARY")));
+        process.setProgram(binary());
         process.setArguments(args);
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("PUPITRE_BINARY", binary()); // for the shells some tests start it from
         process.setProcessEnvironment(env);
+    }
+
+    // The program under test: $PUPITRE_BINARY, or the one this build made.
+    static QString binary()
+    {
+        const QString chosen = qEnvironmentVariable("PUPITRE_BINARY");
+        return chosen.isEmpty() ? QStringLiteral(PUPITRE_BUILT_BINARY) : chosen;
     }
 
     // Runs to its end; false if it had not ended within the limit.

@@ -1,6 +1,7 @@
 // Many inputs in any order, and a long run: the rules of the panel hold at
 // every step, checked against a model of them.
 
+#include "WidgetTestMain.h"
 #include "port/PortOutput.h"
 #include "sequencer/TickTimer.h"
 #include "window/Lamp.h"
@@ -78,7 +79,10 @@ struct Panel {
         QObject::connect(buttons[3], &QPushButton::clicked, [this] { model.slower(); });
     }
 
-    pupitre::TickTimer& timer() { return const_cast<pupitre::TickTimer&>(window.timer()); }
+    pupitre::TickTimer& timer() const
+    {
+        return *window.findChild<pupitre::TickTimer*>(QStringLiteral("tmr"));
+    }
 
     void tick()
     {
@@ -90,7 +94,7 @@ struct Panel {
     // Empty when the panel and the model agree and the rules hold.
     QString broken(std::uint64_t ticks) const
     {
-        const int period = window.timer().interval();
+        const int period = timer().interval();
         if (period < 20 || period > 5000 || period % 20 != 0)
             return QString("period %1 off the grid").arg(period);
         if (period != model.period)
@@ -211,5 +215,5 @@ void tst_longrun::millionStepsKeepTheRulesAndTheMemory()
     QVERIFY2(growth < 512, qPrintable(QString("grew by %1 KiB").arg(growth)));
 }
 
-QTEST_MAIN(tst_longrun)
+PUPITRE_WIDGET_TEST_MAIN(tst_longrun)
 #include "tst_longrun.moc"

@@ -191,7 +191,7 @@ void tst_program::permissionDeniedOnTheDevice()
     QFile(device).open(QIODevice::WriteOnly);
     QFile::setPermissions(device, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString binary = dir.filePath("pupitre");
-    QVERIFY(QFile::copy(QString::fromLocal8Bit(qgetenv("PUPITRE_BINARY")), binary));
+    QVERIFY(QFile::copy(Program::binary(), binary));
 
     Program pupitre({"--port=" + device});
     if (::geteuid() == 0) {

@@ -12,7 +12,7 @@ using pupitre::TickTimer;
 
 namespace {
 
-constexpr pupitre::ColourNumber kOff = Sequencer::kOffColour;
+constexpr pupitre::ColourNumber kOff = pupitre::kOffColour;
 constexpr std::array<pupitre::ColourNumber, 3> kLit{255, 65535, 65280};
 
 struct Rig {
@@ -45,6 +45,8 @@ private slots:
     void reversalRelightsTheLampLitBefore();
     void directionOutsideAByteIsAnOverflow();
     void failedWriteComesAfterTheLampsChanged();
+    void speedRules_data();
+    void speedRules();
 };
 
 void tst_sequencer::startUpRunsItsStepsInOrder()
@@ -167,6 +169,35 @@ void tst_sequencer::failedWriteComesAfterTheLampsChanged()
     QVERIFY_THROWS_EXCEPTION(pupitre::SystemError, rig.sequencer.tick());
     QCOMPARE(rig.board.fills[1], kLit[1]);
     QCOMPARE(rig.board.litCount(), 1);
+}
+
+void tst_sequencer::speedRules_data()
+{
+    QTest::addColumn<QString>("presses"); // '+' and '-', in order, from 300 ms
+    QTest::addColumn<int>("period");
+
+    QTest::newRow("+ is 20 ms shorter") << "+" << 280;
+    QTest::newRow("- is 20 ms longer") << "-" << 320;
+    QTest::newRow("14 x + reach 20") << QString(14, '+') << 20;
+    QTest::newRow("+ at 20 stays 20") << QString(15, '+') << 20;
+    QTest::newRow("235 x - reach 5000") << QString(235, '-') << 5000;
+    QTest::newRow("- at 5000 stays 5000") << QString(236, '-') << 5000;
+    QTest::newRow("+ then - returns") << "+-" << 300;
+    QTest::newRow("- then + returns") << "-+" << 300;
+    QTest::newRow("off the floor again") << QString(20, '+') + "-" << 40;
+    QTest::newRow("off the ceiling again") << QString(240, '-') + "+" << 4980;
+}
+
+void tst_sequencer::speedRules()
+{
+    QFETCH(QString, presses);
+    QFETCH(int, period);
+    int p = Sequencer::kStartPeriodMs;
+    for (QChar c : presses) {
+        p = c == '+' ? Sequencer::faster(p) : Sequencer::slower(p);
+        QVERIFY2(p >= 20 && p <= 5000 && p % 20 == 0, qPrintable(QString::number(p)));
+    }
+    QCOMPARE(p, period);
 }
 
 QTEST_GUILESS_MAIN(tst_sequencer)

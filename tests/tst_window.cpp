@@ -2,6 +2,7 @@
 // its buttons, driven with real mouse clicks and key presses.
 
 #include "Recorder.h"
+#include "WidgetTestMain.h"
 #include "sequencer/TickTimer.h"
 #include "window/Lamp.h"
 #include "window/frmPupitre.h"
@@ -26,7 +27,7 @@ struct Panel {
     frmPupitre window{port};
 
     QPushButton* button(const char* name) { return window.findChild<QPushButton*>(name); }
-    TickTimer& timer() { return const_cast<TickTimer&>(window.timer()); }
+    TickTimer& timer() const { return *window.findChild<TickTimer*>(QStringLiteral("tmr")); }
 
     // Started and on screen, with its timer stopped: only the test steps it.
     [[nodiscard]] bool showStill()
@@ -37,7 +38,7 @@ struct Panel {
         window.show();
         return QTest::qWaitForWindowActive(&window);
     }
-    int period() const { return window.timer().interval(); }
+    int period() const { return timer().interval(); }
     int litCount() const
     {
         int lit = 0;
@@ -82,6 +83,9 @@ private slots:
     void lampsPaintRoundInTheirColours();
     void lampsOnScreenMatchTheLayoutDrawnWhole();
     void lampsTellAssistiveTechnologyTheirState();
+    void controlsHaveSpokenNames_data();
+    void controlsHaveSpokenNames();
+    void speedDescriptionFollowsThePeriod();
     void timerStepsTheLampsAndThePort();
     void aStepRepaintsOnlyTheTwoLampsThatChange();
     void closingSendsNothing();
@@ -184,7 +188,11 @@ void tst_window::windowIsFixedWithItsIconAndCaption()
     const QList<QSize> sizes = panel.window.windowIcon().availableSizes();
     QVERIFY(sizes.contains(QSize(16, 16)));
     QVERIFY(sizes.contains(QSize(32, 32)));
-    QCOMPARE(panel.window.findChild<TickTimer*>("tmr"), &panel.timer());
+    // A window manager offers no maximise button for a layout that cannot grow.
+    const Qt::WindowFlags flags = panel.window.windowFlags();
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
 }
 
 void tst_window::focusStartsOnBackwardAndFollowsTheTabOrder()
@@ -246,25 +254,34 @@ void tst_window::lampsPaintRoundInTheirColours()
 
 void tst_window::lampsOnScreenMatchTheLayoutDrawnWhole()
 {
-    // On screen the lamps paint over a copy of what lies behind them; drawn
-    // whole, the window paints it underneath. Both must give the same pixels.
+    // A lamp repainted on screen by a step must look as the whole window drawn
+    // afresh, at every scale factor (ctest runs this at 1.25 and 1.5 too),
+    // where a pixel of the layout is not a whole number of device pixels.
     Panel onScreen;
     QVERIFY(onScreen.showStill());
     QTest::qWait(50);
     onScreen.window.Mover(1);
     QTest::qWait(50);
-    const QImage shown = onScreen.window.screen()
-                             ->grabWindow(onScreen.window.winId())
-                             .toImage()
-                             .convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = onScreen.window.devicePixelRatioF();
+    const QSize native = (QSizeF(onScreen.window.size()) * ratio).toSize();
+    // The offscreen screen hands back its backing store in device pixels.
+    const QImage shown =
+        onScreen.window.screen()
+            ->grabWindow(onScreen.window.winId(), 0, 0, native.width(), native.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
 
     Panel whole;
     QVERIFY(whole.window.load());
     whole.window.Mover(1);
     const QImage drawn = whole.window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(shown.size(), drawn.size());
+    QCOMPARE(drawn.size(), native);
     // The lamps' frame; elsewhere the shown window differs by its focus frame.
-    const QRect lamps = onScreen.window.findChild<QWidget*>("Frame1")->geometry();
+    const QRect frame = onScreen.window.findChild<QWidget*>("Frame1")->geometry();
+    const QRect lamps((QPointF(frame.topLeft()) * ratio).toPoint(),
+                      (QSizeF(frame.size()) * ratio).toSize());
+    if (!QRect(QPoint(), shown.size()).contains(lamps))
+        QSKIP("this screen's grab is cut to the window's size in layout pixels");
     QCOMPARE(shown.copy(lamps), drawn.copy(lamps));
 }
 
@@ -272,16 +289,75 @@ void tst_window::lampsTellAssistiveTechnologyTheirState()
 {
     Panel panel;
     QVERIFY(panel.window.load());
-    auto name = [&](int i) {
-        QAccessibleInterface* a =
-            QAccessible::queryAccessibleInterface(const_cast<Lamp*>(&panel.window.led(i)));
-        return a ? a->text(QAccessible::Name) : QString();
+    const auto lamps = panel.window.findChildren<Lamp*>(QStringLiteral("Leds"));
+    QCOMPARE(lamps.size(), 3);
+    auto read = [&](int i) {
+        return QAccessible::queryAccessibleInterface(lamps[i]);
     };
-    QCOMPARE(name(0), QString("Lámpara 1, roja, encendida"));
-    QCOMPARE(name(1), QString("Lámpara 2, apagada"));
+    auto name = [&](int i) {
+        return read(i) ? read(i)->text(QAccessible::Name) : QString();
+    };
+    QVERIFY(read(0));
+    // Qt's Linux bridge reads Graphic as "image"; Indicator would be "unknown".
+    QCOMPARE(read(0)->role(), QAccessible::Graphic);
+    QCOMPARE(name(0), QString("Lamp 1, red, lit"));
+    QCOMPARE(name(1), QString("Lamp 2, off"));
     panel.window.Mover(1);
-    QCOMPARE(name(0), QString("Lámpara 1, apagada"));
-    QCOMPARE(name(1), QString("Lámpara 2, amarilla, encendida"));
+    QCOMPARE(name(0), QString("Lamp 1, off"));
+    QCOMPARE(name(1), QString("Lamp 2, yellow, lit"));
+    panel.window.Mover(1);
+    QCOMPARE(name(2), QString("Lamp 3, green, lit"));
+}
+
+void tst_window::controlsHaveSpokenNames_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("describes"); // a part of the description
+
+    QTest::newRow("lamps") << "Frame1" << QAccessible::Grouping << "Lamps"
+                           << "";
+    QTest::newRow("direction") << "Frame2" << QAccessible::Grouping << "Sentido de giro"
+                               << "";
+    QTest::newRow("speed") << "Frame3" << QAccessible::Grouping << "Velocidad"
+                           << "";
+    QTest::newRow("<<") << "cmdIzq" << QAccessible::Button << "Right to left"
+                        << "red, green, yellow";
+    QTest::newRow(">>") << "cmdDer" << QAccessible::Button << "Left to right"
+                        << "red, yellow, green";
+    QTest::newRow("+") << "cmdMas" << QAccessible::Button << "Faster"
+                       << "now 300 ms";
+    QTest::newRow("-") << "cmdMen" << QAccessible::Button << "Slower"
+                       << "now 300 ms";
+}
+
+void tst_window::controlsHaveSpokenNames()
+{
+    QFETCH(QString, control);
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QString, name);
+    QFETCH(QString, describes);
+    Panel panel;
+    QVERIFY(panel.window.load());
+    QAccessibleInterface* a =
+        QAccessible::queryAccessibleInterface(panel.window.findChild<QWidget*>(control));
+    QVERIFY(a);
+    QCOMPARE(a->role(), role);
+    QCOMPARE(a->text(QAccessible::Name), name);
+    QVERIFY2(a->text(QAccessible::Description).contains(describes),
+             qPrintable(a->text(QAccessible::Description)));
+}
+
+void tst_window::speedDescriptionFollowsThePeriod()
+{
+    Panel panel;
+    QVERIFY(panel.showStill());
+    QTest::mouseClick(panel.button("cmdMen"), Qt::LeftButton);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(panel.button("cmdMas"));
+    QVERIFY(a);
+    QVERIFY2(a->text(QAccessible::Description).contains("now 320 ms"),
+             qPrintable(a->text(QAccessible::Description)));
 }
 
 void tst_window::timerStepsTheLampsAndThePort()
@@ -342,8 +418,8 @@ void tst_window::aStepRepaintsOnlyTheTwoLampsThatChange()
         QVERIFY2((region - changed).isEmpty(), qPrintable(name));
         painted << name;
     }
-    // The lamps paint what lies behind them: nothing underneath is repainted.
-    QCOMPARE(painted, QStringList({"Leds", "Leds"}));
+    // Their frame paints the background under them, and nothing else moves.
+    QCOMPARE(painted.count("Leds"), 2);
 }
 
 void tst_window::closingSendsNothing()
@@ -476,5 +552,5 @@ void tst_window::fastBackwardRunOnTheRealTimer()
     QVERIFY2(span / steps < 150'000'000, qPrintable(QString::number(span / steps)));
 }
 
-QTEST_MAIN(tst_window)
+PUPITRE_WIDGET_TEST_MAIN(tst_window)
 #include "tst_window.moc"

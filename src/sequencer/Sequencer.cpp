@@ -16,6 +16,17 @@ Sequencer::Sequencer(LampBoard& leds, TickTimer& timer, PortOutput& portOutput)
 {
 }
 
+int Sequencer::faster(int periodMs)
+{
+    const int shorter = checked::sub(periodMs, kPeriodStepMs);
+    return shorter <= 0 ? kMinPeriodMs : shorter;
+}
+
+int Sequencer::slower(int periodMs)
+{
+    return periodMs < kMaxPeriodMs ? checked::add(periodMs, kPeriodStepMs) : periodMs;
+}
+
 ColourNumber Sequencer::litColour(std::int16_t position) const
 {
     const std::string& text = checked::at(Colores, position);
@@ -33,7 +44,8 @@ void Sequencer::light(std::int16_t position)
 
 void Sequencer::startUp()
 {
-    Colores = {std::to_string(255), std::to_string(65535), std::to_string(65280)};
+    for (std::size_t i = 0; i < Colores.size(); ++i)
+        Colores[i] = std::to_string(kLitColours[i]);
     for (std::int16_t i = 0; i <= 2; i = checked::add<std::int16_t>(i, 1))
         Leds.setLampFill(i, kOffColour);
     tmr.setInterval(kStartPeriodMs);

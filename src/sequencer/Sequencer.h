@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Colours.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -8,9 +10,6 @@ namespace pupitre {
 
 class PortOutput;
 class TickTimer;
-
-// A colour as the panel numbers it: 0x00BBGGRR, red in the low byte.
-using ColourNumber = std::uint32_t;
 
 // The lamps the sequencer lights, by position 0-2, left to right.
 class LampBoard {
@@ -27,8 +26,15 @@ protected:
 class Sequencer {
 public:
     static constexpr int kLampCount = 3;
-    static constexpr ColourNumber kOffColour = 12632256; // 0xC0C0C0, light grey
+    // The lit colour of each position, left to right.
+    static constexpr std::array<ColourNumber, kLampCount> kLitColours{kRed, kYellow, kGreen};
+
+    // The step period, in milliseconds: where it starts, its bounds and the
+    // step of one press of a speed button.
     static constexpr int kStartPeriodMs = 300;
+    static constexpr int kMinPeriodMs = 20;
+    static constexpr int kMaxPeriodMs = 5000;
+    static constexpr int kPeriodStepMs = 20;
     static constexpr std::uint16_t kPortAddress = 888; // 0x378, the first parallel port
     static constexpr std::int16_t kForward = 1;
     static constexpr std::int16_t kBackward = 2;
@@ -37,6 +43,13 @@ public:
     static constexpr std::array<std::uint8_t, kLampCount> Salidas{0x01, 0x02, 0x04};
 
     Sequencer(LampBoard& leds, TickTimer& tmr, PortOutput& port);
+
+    // The period after a press of "+": one step shorter, subtracted first and
+    // floored afterwards, so 20 stays 20.
+    static int faster(int periodMs);
+    // The period after a press of "-": one step longer, unless it is already at
+    // the ceiling, which is tested before the addition.
+    static int slower(int periodMs);
 
     // Start-up: all lamps dark, period 300 ms, forward, lamp 0 lit, its byte on
     // the port, and only then the timer enabled.

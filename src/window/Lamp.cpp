@@ -11,7 +11,7 @@ namespace {
 class LampAccessible : public QAccessibleWidget {
 public:
     explicit LampAccessible(Lamp* lamp)
-        : QAccessibleWidget(lamp, QAccessible::Indicator)
+        : QAccessibleWidget(lamp, QAccessible::Graphic) // read as an "image" on Linux
     {
     }
 
@@ -30,17 +30,15 @@ QAccessibleInterface* lampAccessibleFactory(const QString& className, QObject* o
     return nullptr;
 }
 
-QString colourName(quint32 colour)
+QString colourName(ColourNumber colour)
 {
     switch (colour) {
-    case 255:
-        return QStringLiteral("roja");
-    case 65535:
-        return QStringLiteral("amarilla");
-    case 65280:
-        return QStringLiteral("verde");
-    case Lamp::kOffColour:
-        return QStringLiteral("gris");
+    case kRed:
+        return Lamp::tr("red");
+    case kYellow:
+        return Lamp::tr("yellow");
+    case kGreen:
+        return Lamp::tr("green");
     default:
         return Lamp::toQColor(colour).name();
     }
@@ -59,60 +57,13 @@ Lamp::Lamp(int index, QWidget* parent)
     Q_UNUSED(factoryInstalled);
 }
 
-bool Lamp::event(QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::Show:
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::PaletteChange:
-    case QEvent::StyleChange:
-    case QEvent::ParentChange:
-    case QEvent::EnabledChange:
-    case QEvent::ActivationChange: // a style may paint inactive windows otherwise
-    case QEvent::ScreenChangeInternal:
-        dropBackground();
-        break;
-    default:
-        break;
-    }
-    return QWidget::event(event);
-}
-
-void Lamp::dropBackground()
-{
-    background_ = QPixmap();
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    if (capturePending_ || !isVisible() || !parentWidget())
-        return;
-    // Not now: the parent may itself be half-way through the same change.
-    capturePending_ = true;
-    QMetaObject::invokeMethod(this, &Lamp::captureBackground, Qt::QueuedConnection);
-}
-
-void Lamp::captureBackground()
-{
-    capturePending_ = false;
-    QWidget* parent = parentWidget();
-    if (!parent || !isVisible())
-        return;
-    const qreal ratio = devicePixelRatioF();
-    QPixmap behind(size() * ratio);
-    behind.setDevicePixelRatio(ratio);
-    behind.fill(Qt::transparent);
-    // The parent's own painting and background under the box, without its children.
-    parent->render(&behind, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
-    background_ = behind;
-    setAttribute(Qt::WA_OpaquePaintEvent, true);
-}
-
-QColor Lamp::toQColor(quint32 colourNumber)
+QColor Lamp::toQColor(ColourNumber colourNumber)
 {
     return QColor(int(colourNumber & 0xFF), int((colourNumber >> 8) & 0xFF),
                   int((colourNumber >> 16) & 0xFF));
 }
 
-void Lamp::setFillColor(quint32 colourNumber)
+void Lamp::setFillColor(ColourNumber colourNumber)
 {
     if (colourNumber == colour_)
         return;
@@ -127,8 +78,8 @@ void Lamp::setFillColor(quint32 colourNumber)
 QString Lamp::spokenName() const
 {
     if (!isLit())
-        return QStringLiteral("Lámpara %1, apagada").arg(index_ + 1);
-    return QStringLiteral("Lámpara %1, %2, encendida").arg(index_ + 1).arg(colourName(colour_));
+        return tr("Lamp %1, off").arg(index_ + 1);
+    return tr("Lamp %1, %2, lit").arg(index_ + 1).arg(colourName(colour_));
 }
 
 void Lamp::paintEvent(QPaintEvent*)
@@ -136,8 +87,6 @@ void Lamp::paintEvent(QPaintEvent*)
     const qreal diameter = qMin(width(), height());
     const QRectF box((width() - diameter) / 2.0, (height() - diameter) / 2.0, diameter, diameter);
     QPainter painter(this);
-    if (!background_.isNull())
-        painter.drawPixmap(0, 0, background_);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(palette().color(QPalette::WindowText), 1.0));
     painter.setBrush(toQColor(colour_));

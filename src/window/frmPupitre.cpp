@@ -38,13 +38,24 @@ QFont panelFont(const char* face, qreal points, bool bold = false)
     return font;
 }
 
+// The captions' boxes are fixed. Where neither the panel's face nor a
+// stand-in with its metrics is installed, the fallback face runs wider; the
+// caption then gets a slightly smaller size rather than losing its last letters.
+QFont fitted(QFont font, const QString& text, int width)
+{
+    constexpr qreal kSmallest = 6.0;
+    while (QFontMetricsF(font).horizontalAdvance(text) > width && font.pointSizeF() > kSmallest)
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    return font;
+}
+
 QLabel* label(const char* name, const QString& caption, QWidget* parent, QRect geometry)
 {
     auto* text = new QLabel(caption, parent);
     text->setObjectName(QLatin1String(name));
     text->setGeometry(geometry);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    text->setFont(panelFont("Tahoma", 9.75, true));
+    text->setFont(fitted(panelFont("Tahoma", 9.75, true), caption, text->contentsRect().width()));
     return text;
 }
 
@@ -82,6 +93,10 @@ frmPupitre::frmPupitre(PortOutput& port, QWidget* parent)
     setWindowIcon(icon);
     setFont(panelFont("MS Sans Serif", 8));
     setFixedSize(261, 155);
+    // The layout is fixed: no maximise button for the window manager to offer.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
 
     cmdMas->setFont(panelFont("MS Sans Serif", 18));
     cmdMen->setFont(panelFont("MS Sans Serif", 18));
@@ -96,6 +111,19 @@ frmPupitre::frmPupitre(PortOutput& port, QWidget* parent)
     }
 
     tmr->setObjectName(QStringLiteral("tmr"));
+
+    // What a screen reader says; the captions on screen are the panel's own.
+    Frame1->setAccessibleName(tr("Lamps"));
+    Frame2->setAccessibleName(Label1->text());
+    Frame3->setAccessibleName(Label2->text());
+    cmdIzq->setAccessibleName(tr("Right to left"));
+    cmdIzq->setAccessibleDescription(
+        tr("The light travels right to left at the next step: red, green, yellow."));
+    cmdDer->setAccessibleName(tr("Left to right"));
+    cmdDer->setAccessibleDescription(
+        tr("The light travels left to right at the next step: red, yellow, green."));
+    cmdMas->setAccessibleName(tr("Faster"));
+    cmdMen->setAccessibleName(tr("Slower"));
 
     setTabOrder(cmdIzq, cmdDer);
     setTabOrder(cmdDer, cmdMas);
@@ -195,12 +223,9 @@ void frmPupitre::cmdIzq_Click()
 
 void frmPupitre::cmdMas_Click()
 {
+    // The timer's own period is the only copy of it.
     handle([this] {
-        // Subtract first, floor afterwards; the timer's own period is the only copy.
-        int period = checked::sub(tmr->interval(), kPeriodStepMs);
-        if (period <= 0)
-            period = kMinPeriodMs;
-        tmr->setInterval(period);
+        tmr->setInterval(Sequencer::faster(tmr->interval()));
         showPeriod();
     });
 }
@@ -208,10 +233,7 @@ void frmPupitre::cmdMas_Click()
 void frmPupitre::cmdMen_Click()
 {
     handle([this] {
-        // The ceiling is tested before the addition, so the period never passes it.
-        const int period = tmr->interval();
-        if (period < kMaxPeriodMs)
-            tmr->setInterval(checked::add(period, kPeriodStepMs));
+        tmr->setInterval(Sequencer::slower(tmr->interval()));
         showPeriod();
     });
 }
@@ -219,12 +241,18 @@ void frmPupitre::cmdMen_Click()
 void frmPupitre::showPeriod()
 {
     const int period = tmr->interval();
-    cmdMas->setToolTip(QStringLiteral("Más rápido (paso actual: %1 ms; mínimo %2 ms)")
-                           .arg(period)
-                           .arg(kMinPeriodMs));
-    cmdMen->setToolTip(QStringLiteral("Más lento (paso actual: %1 ms; máximo %2 ms)")
-                           .arg(period)
-                           .arg(kMaxPeriodMs));
+    const QString faster = tr("Shortens the step by %1 ms (now %2 ms; shortest %3 ms)")
+                               .arg(Sequencer::kPeriodStepMs)
+                               .arg(period)
+                               .arg(Sequencer::kMinPeriodMs);
+    const QString slower = tr("Lengthens the step by %1 ms (now %2 ms; longest %3 ms)")
+                               .arg(Sequencer::kPeriodStepMs)
+                               .arg(period)
+                               .arg(Sequencer::kMaxPeriodMs);
+    cmdMas->setToolTip(faster);
+    cmdMas->setAccessibleDescription(faster);
+    cmdMen->setToolTip(slower);
+    cmdMen->setAccessibleDescription(slower);
 }
 
 } // namespace pupitre

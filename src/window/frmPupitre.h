@@ -25,10 +25,6 @@ class frmPupitre : public QWidget, private LampBoard {
     Q_OBJECT
 
 public:
-    static constexpr int kMinPeriodMs = 20;
-    static constexpr int kMaxPeriodMs = 5000;
-    static constexpr int kPeriodStepMs = 20;
-
     explicit frmPupitre(PortOutput& port, QWidget* parent = nullptr);
     ~frmPupitre() override;
 
@@ -43,7 +39,6 @@ public:
     bool hasFailed() const noexcept { return failed_; }
 
     const Sequencer& sequencer() const noexcept { return sequencer_; }
-    const TickTimer& timer() const noexcept { return *tmr; }
     const Lamp& led(int position) const;
 
 signals:
