@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CloseOnSignal.h"
 
 #include <QSocketNotifier>
@@ -11,14 +12,16 @@
 namespace pupitre {
 namespace {
 
-int wakeFds[2] = {-1, -1};
+// The handler's copy of the pipe's write end; the pipe itself is owned by the
+// CloseOnSignal object.
+volatile sig_atomic_t wakeFd = -1;
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void onSignal(int)
 {
     const int saved = errno;
     const char byte = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(wakeFds[1], &byte, 1);
+    [[maybe_unused]] const ssize_t ignored = ::write(wakeFd, &byte, 1);
     errno = saved;
 }
 
@@ -27,16 +30,20 @@ void onSignal(int)
 CloseOnSignal::CloseOnSignal(QWidget* window)
     : window_(window)
 {
-    if (::pipe2(wakeFds, O_CLOEXEC | O_NONBLOCK) != 0)
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
         return; // the signals keep their default: the program still ends
-    notifier_ = new QSocketNotifier(wakeFds[0], QSocketNotifier::Read, this);
+    wakeRead_.reset(fds[0]);
+    wakeWrite_.reset(fds[1]);
+    wakeFd = wakeWrite_.get();
+    notifier_ = new QSocketNotifier(wakeRead_.get(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         char drained[16];
-        while (::read(wakeFds[0], drained, sizeof drained) > 0) {
+        while (::read(wakeRead_.get(), drained, sizeof drained) > 0) {
         }
         window_->close();
     });
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -48,12 +55,8 @@ CloseOnSignal::~CloseOnSignal()
 {
     for (int signal : kSignals)
         std::signal(signal, SIG_DFL);
-    delete notifier_;
-    if (wakeFds[0] >= 0) {
-        ::close(wakeFds[0]);
-        ::close(wakeFds[1]);
-        wakeFds[0] = wakeFds[1] = -1;
-    }
+    wakeFd = -1;
+    delete notifier_; // before the descriptor it watches goes
 }
 
 } // namespace pupitre

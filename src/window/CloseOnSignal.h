@@ -1,5 +1,7 @@
 #pragma once
 
+#include "port/UniqueFd.h"
+
 #include <QObject>
 
 class QSocketNotifier;
@@ -20,6 +22,8 @@ public:
 
 private:
     QWidget* window_;
+    UniqueFd wakeRead_;
+    UniqueFd wakeWrite_;
     QSocketNotifier* notifier_ = nullptr;
 };
 
