@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "Options.h"
 #include "port/modFunciones.h"
 #include "window/CloseOnSignal.h"
 #include "window/ErrorReport.h"
+#include "window/Translations.h"
 #include "window/frmPupitre.h"
 
 #include <QApplication>
@@ -10,10 +12,14 @@
 #include <cstdio>
 #include <memory>
 
-int main(int argc, char* argv[])
+namespace {
+
+// Help, version and usage errors need no display: they are answered from a
+// core application, which gives them the user's language, before any window
+// system is reached.
+int answerWithoutWindow(const pupitre::Options& options)
 {
     using pupitre::Options;
-    const Options options = pupitre::parseOptions(argc, argv);
     switch (options.action) {
     case Options::Action::Help:
         std::fputs(pupitre::helpText().c_str(), stdout);
@@ -28,19 +34,36 @@ int main(int argc, char* argv[])
     case Options::Action::Run:
         break;
     }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Our options are read by us, as the bytes they are; Qt gets none of them.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+
+    pupitre::Options options;
+    {
+        QCoreApplication core(qtArgc, qtArgv);
+        pupitre::installTranslations(core);
+        options = pupitre::parseOptions(argc, argv);
+        if (const int status = answerWithoutWindow(options); status >= 0)
+            return status;
+    }
 
     // A virtual port whose reader has gone must fail its write with EPIPE and
     // be reported, not end the program silently.
     std::signal(SIGPIPE, SIG_IGN);
 
-    // Our options are read above; Qt gets none of them.
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
+    pupitre::installTranslations(app);
     QApplication::setApplicationName(QStringLiteral("pupitre"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pupitre"));
     QApplication::setApplicationVersion(QStringLiteral(PUPITRE_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("pupitre"));
+    QApplication::setDesktopFileName(QStringLiteral("org.pupitre.Pupitre"));
 
     pupitre::modFunciones port(options.port);
     std::unique_ptr<pupitre::frmPupitre> made;

@@ -15,7 +15,7 @@ void reportError(QWidget* parent, const char* message)
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return;
-    QMessageBox::critical(parent, QStringLiteral("Pupitre"), QString::fromLocal8Bit(message));
+    QMessageBox::critical(parent, QStringLiteral("Pupitre"), QString::fromUtf8(message));
 }
 
 } // namespace pupitre
