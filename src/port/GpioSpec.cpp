@@ -70,6 +70,13 @@ std::optional<GpioSpec> GpioSpec::parse(std::string_view text, std::string& erro
             return std::nullopt;
         }
         GpioLineRef line{offsetOf(token), std::string(token)};
+        if (!line.offset &&
+            std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            error = tr("--port=gpio: %1 is too large to be a line's offset")
+                        .arg(shown(token))
+                        .toStdString();
+            return std::nullopt;
+        }
         const auto same = [&line](const GpioLineRef& other) {
             return line.offset ? line.offset == other.offset : line.name == other.name;
         };
