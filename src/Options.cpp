@@ -5,7 +5,9 @@
 namespace pupitre {
 namespace {
 
-const char* const kPortNeedsValue = "--port needs a value: a device such as /dev/parport1, or -";
+const char* const kPortNeedsValue =
+    "--port needs a value: a device such as /dev/parport1, gpio:CHIP:LINES, or -";
+constexpr std::string_view kGpioPrefix = "gpio:";
 
 bool takePort(Options& options, std::string_view value, bool& seen)
 {
@@ -20,6 +22,12 @@ bool takePort(Options& options, std::string_view value, bool& seen)
     }
     if (value == "-") {
         options.port.kind = PortChoice::Kind::Virtual;
+    } else if (value.substr(0, kGpioPrefix.size()) == kGpioPrefix) {
+        auto spec = GpioSpec::parse(value.substr(kGpioPrefix.size()), options.error);
+        if (!spec)
+            return false;
+        options.port.kind = PortChoice::Kind::Gpio;
+        options.port.gpio = std::move(*spec);
     } else {
         options.port.kind = PortChoice::Kind::Device;
         options.port.device = std::string(value);
@@ -93,12 +101,26 @@ std::string helpText()
            "                  a ppdev device such as /dev/parport1 (a port elsewhere);\n"
            "                  - for a virtual port, which prints each byte as the port\n"
            "                    would receive it, one line a step, on standard output:\n"
-           "                    \"0x378 0x01\" (address, then the byte, in hex)\n"
+           "                    \"0x378 0x01\" (address, then the byte, in hex);\n"
+           "                  gpio:CHIP:LINES[:active-low] for lamps on GPIO lines:\n"
+           "                    CHIP is a path (/dev/gpiochip0), a name (gpiochip0)\n"
+           "                    or a label, as gpiodetect prints it (labels stay the\n"
+           "                    same when the kernel numbers the chips anew);\n"
+           "                    LINES are 1 to 8 offsets or line names, red first,\n"
+           "                    then yellow, then green; active-low for boards\n"
+           "                    whose lamps light on a low level (many relay boards)\n"
            "  -h, --help    show this help and exit\n"
            "      --version show the version and exit\n"
            "\n"
            "Data lines: red D0 (pin 2), yellow D1 (pin 3), green D2 (pin 4); ground on\n"
            "pins 18-25.\n"
+           "\n"
+           "On a Raspberry Pi, lamps on GPIO17, GPIO27 and GPIO22 (header pins 11, 13\n"
+           "and 15; ground on pin 9):\n"
+           "  pupitre --port=gpio:pinctrl-bcm2711:GPIO17,GPIO27,GPIO22\n"
+           "with the label of the header's chip (gpiodetect lists them):\n"
+           "pinctrl-bcm2835 on a Pi 1 to 3 or Zero, pinctrl-bcm2711 on a Pi 4 or 400,\n"
+           "pinctrl-rp1 on a Pi 5.\n"
            "\n"
            "Exit status: 0 when the window is closed, 1 when the port or the program\n"
            "fails (the message says why), 2 for a bad command line.\n";

@@ -17,6 +17,8 @@ class tst_options : public QObject {
 private slots:
     void parse_data();
     void parse();
+    void gpio_data();
+    void gpio();
 };
 
 void tst_options::parse_data()
@@ -83,6 +85,81 @@ void tst_options::parse()
     QCOMPARE(QByteArray::fromStdString(options.port.device), device);
     QVERIFY2(QString::fromStdString(options.error).contains(error), options.error.c_str());
     QCOMPARE(options.error.empty(), error.isEmpty());
+}
+
+void tst_options::gpio_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("chip");
+    QTest::addColumn<QStringList>("lines"); // "17" for an offset, "=NAME" for a name
+    QTest::addColumn<bool>("activeLow");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("offsets on a chip's name")
+        << QByteArray("gpio:gpiochip0:17,27,22") << QByteArray("gpiochip0")
+        << QStringList{"17", "27", "22"} << false << "";
+    QTest::newRow("names on a label, active-low")
+        << QByteArray("gpio:pinctrl-rp1:GPIO17,GPIO27,GPIO22:active-low")
+        << QByteArray("pinctrl-rp1") << QStringList{"=GPIO17", "=GPIO27", "=GPIO22"} << true << "";
+    QTest::newRow("a path") << QByteArray("gpio:/dev/gpiochip4:5") << QByteArray("/dev/gpiochip4")
+                            << QStringList{"5"} << false << "";
+    QTest::newRow("a label with colons of its own")
+        << QByteArray("gpio:INT34C5:00:3,RELAY,4") << QByteArray("INT34C5:00")
+        << QStringList{"3", "=RELAY", "4"} << false << "";
+    QTest::newRow("eight lines") << QByteArray("gpio:c:0,1,2,3,4,5,6,7") << QByteArray("c")
+                                 << QStringList{"0", "1", "2", "3", "4", "5", "6", "7"} << false
+                                 << "";
+    const QStringList none;
+    QTest::newRow("nothing after gpio:")
+        << QByteArray("gpio:") << QByteArray() << none << false << "needs a chip and its lines";
+    QTest::newRow("no lines") << QByteArray("gpio:gpiochip0") << QByteArray() << none << false
+                              << "needs a chip and its lines, as in --port=gpio:gpiochip0:17,27,22";
+    QTest::newRow("empty lines") << QByteArray("gpio:gpiochip0:") << QByteArray() << none << false
+                                 << "needs a chip and its lines";
+    QTest::newRow("no chip") << QByteArray("gpio::17") << QByteArray() << none << false
+                             << "needs a chip and its lines";
+    QTest::newRow("only active-low") << QByteArray("gpio:gpiochip0:active-low") << QByteArray()
+                                     << none << false << "needs a chip and its lines";
+    QTest::newRow("an empty line") << QByteArray("gpio:gpiochip0:17,,22") << QByteArray() << none
+                                   << false << "a line is missing in '17,,22'";
+    QTest::newRow("a trailing comma")
+        << QByteArray("gpio:gpiochip0:17,") << QByteArray() << none << false << "a line is missing";
+    QTest::newRow("nine lines") << QByteArray("gpio:c:0,1,2,3,4,5,6,7,8") << QByteArray() << none
+                                << false << "at most 8 lines";
+    QTest::newRow("an offset twice") << QByteArray("gpio:c:17,017") << QByteArray() << none << false
+                                     << "line 017 is named twice";
+    QTest::newRow("an offset past 32 bits")
+        << QByteArray("gpio:c:4294967296") << QByteArray() << none << false
+        << "4294967296 is too large to be a line's offset";
+    QTest::newRow("a name twice") << QByteArray("gpio:c:LED,1,LED") << QByteArray() << none << false
+                                  << "line LED is named twice";
+}
+
+void tst_options::gpio()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, chip);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, activeLow);
+    QFETCH(QString, error);
+
+    const QByteArray arg = "--port=" + value;
+    const char* argv[] = {"pupitre", arg.constData()};
+    const Options options = parseOptions(2, argv);
+    QVERIFY2(QString::fromStdString(options.error).contains(error), options.error.c_str());
+    if (!error.isEmpty()) {
+        QCOMPARE(options.action, Action::BadUsage);
+        return;
+    }
+    QCOMPARE(options.action, Action::Run);
+    QCOMPARE(options.port.kind, Kind::Gpio);
+    QCOMPARE(QByteArray::fromStdString(options.port.gpio.chip), chip);
+    QStringList got;
+    for (const GpioLineRef& line : options.port.gpio.lines)
+        got << (line.offset ? QString::number(*line.offset)
+                            : "=" + QString::fromStdString(line.name));
+    QCOMPARE(got, lines);
+    QCOMPARE(options.port.gpio.activeLow, activeLow);
 }
 
 QTEST_APPLESS_MAIN(tst_options)

@@ -1,5 +1,6 @@
 #include "modFunciones.h"
 
+#include "GpioPort.h"
 #include "ParallelPort.h"
 #include "SystemError.h"
 #include "VirtualPort.h"
@@ -24,6 +25,8 @@ std::unique_ptr<DataRegister> modFunciones::bind(std::uint16_t address) const
         return std::make_unique<VirtualPort>(virtualFd_, address);
     case PortChoice::Kind::Device:
         return std::make_unique<ParallelPort>(choice_.device);
+    case PortChoice::Kind::Gpio:
+        return std::make_unique<GpioPort>(choice_.gpio);
     case PortChoice::Kind::KernelPortAtAddress:
         break;
     }

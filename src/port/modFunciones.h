@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GpioSpec.h"
 #include "PortOutput.h"
 #include "PortScan.h"
 
@@ -14,9 +15,11 @@ struct PortChoice {
         KernelPortAtAddress, // the kernel's port at the written address (0x378)
         Device,              // a ppdev device named by the user
         Virtual,             // lines on standard output
+        Gpio,                // lines of a GPIO chip
     };
     Kind kind = Kind::KernelPortAtAddress;
     std::string device;
+    GpioSpec gpio = {}; // with Gpio
 };
 
 // The panel's port output. Nothing is opened until the first write: that write

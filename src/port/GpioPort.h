@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "GpioSpec.h"
+#include "PortOutput.h"
+#include "UniqueFd.h"
+
+#include <QCoreApplication>
+
+#include <linux/gpio.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pupitre {
+
+// Where GPIO chips appear and where the kernel says which bus a device
+// belongs to. Tests point them at folders of their own.
+struct GpioPaths {
+    std::filesystem::path devices = "/dev";
+    std::filesystem::path sysfsChar = "/sys/dev/char";
+};
+
+// What a chip says of itself.
+struct GpioChipInfo {
+    std::string path;  // /dev/gpiochip0
+    std::string name;  // gpiochip0
+    std::string label; // pinctrl-bcm2711
+    unsigned lines = 0;
+};
+
+// True for a character device of the kernel's GPIO bus, the test libgpiod
+// makes before it sends a chip an ioctl.
+bool isGpioChip(const std::filesystem::path& device, const GpioPaths& paths = {});
+
+// The request that drives `offsets` as outputs from the first step on: their
+// initial values are part of the request, so no line shows a level of its own
+// in between.
+gpio_v2_line_request gpioOutputRequest(const std::vector<std::uint32_t>& offsets,
+                                       const GpioLineValues& initial, bool activeLow);
+
+// Lamps on GPIO lines, through the kernel's GPIO character device (uAPI v2).
+// Constructing finds the chip and its lines; the first write requests them
+// all at once with that byte as their values, and they stay held until the
+// object goes, so no other program can drive them meanwhile. Every later
+// write sets all of them in one call.
+class GpioPort final : public DataRegister {
+    Q_DECLARE_TR_FUNCTIONS(GpioPort)
+
+public:
+    // Throws SystemError naming the cause and its remedy: no such chip (with
+    // the chips there are), not a GPIO chip, permission, no such line.
+    explicit GpioPort(const GpioSpec& spec, GpioPaths paths = {});
+    ~GpioPort() override;
+    GpioPort(const GpioPort&) = delete;
+    GpioPort& operator=(const GpioPort&) = delete;
+
+    // The first write may also say that a line is held by another program.
+    // A chip that has gone (a USB bridge pulled out) is reported by the next write.
+    void write(std::uint8_t value) override;
+
+    // The request becomes readable (with an error) when its chip goes away.
+    int presenceFd() const noexcept override { return request_.get(); }
+    void checkPresent() override;
+
+    const GpioChipInfo& chip() const noexcept { return chip_; }
+    const std::vector<std::uint32_t>& offsets() const noexcept { return offsets_; }
+
+private:
+    void request(const GpioLineValues& initial);
+    [[noreturn]] void failBusy(int error) const;
+    [[noreturn]] void failGone(int error) const;
+    QString chipShown() const;
+
+    GpioPaths paths_;
+    GpioSpec spec_;
+    GpioChipInfo chip_;
+    std::vector<std::uint32_t> offsets_;
+    UniqueFd chipFd_;  // until the lines are requested
+    UniqueFd request_; // the lines, from the first write on
+};
+
+} // namespace pupitre

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QCoreApplication>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pupitre {
+
+// One line as the user named it: an offset on its chip, or the name the chip
+// gives it (what gpioinfo prints).
+struct GpioLineRef {
+    std::optional<std::uint32_t> offset;
+    std::string name; // the text as given, offset or name
+
+    bool operator==(const GpioLineRef&) const = default;
+};
+
+// The GPIO lines the lamps go to, as chosen with --port=gpio:CHIP:LINES[:active-low].
+// Bit k of a byte goes to lines[k].
+struct GpioSpec {
+    Q_DECLARE_TR_FUNCTIONS(GpioSpec)
+
+public:
+    static constexpr std::size_t kMaxLines = 8; // one byte, one bit per line
+
+    std::string chip; // a path, a chip's name (gpiochip0) or its label
+    std::vector<GpioLineRef> lines;
+    bool activeLow = false;
+
+    bool operator==(const GpioSpec&) const = default;
+
+    // Parses what follows "gpio:". On a malformed value returns nothing and
+    // says why in `error`.
+    static std::optional<GpioSpec> parse(std::string_view text, std::string& error);
+};
+
+// The values of one step for the lines of a request, in the kernel's terms:
+// bit k of `bits` is the value of the request's k-th line, and `mask` covers
+// every line of the request, so all of them change in one call.
+struct GpioLineValues {
+    std::uint64_t bits = 0;
+    std::uint64_t mask = 0;
+
+    bool operator==(const GpioLineValues&) const = default;
+};
+
+// The byte's bits on `lineCount` lines; nothing when the byte sets a bit that
+// has no line, which must not be dropped silently.
+std::optional<GpioLineValues> gpioLineValues(std::uint8_t byte, std::size_t lineCount);
+
+} // namespace pupitre

@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: MIT
+// The GPIO port without a GPIO chip: how a byte becomes line values, what the
+// line request asks of the kernel, and every way of naming something that is
+// no chip, which must come back as a SystemError saying what to do.
+
+#include "port/GpioPort.h"
+#include "port/SystemError.h"
+#include "port/modFunciones.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+using namespace pupitre;
+
+namespace {
+
+template <typename F> SystemError thrown(F&& call)
+{
+    try {
+        call();
+    } catch (const SystemError& e) {
+        return e;
+    }
+    return SystemError(0, "nothing was thrown");
+}
+
+GpioSpec spec(const std::string& chip, std::vector<std::uint32_t> offsets = {0, 1, 2})
+{
+    GpioSpec result;
+    result.chip = chip;
+    for (auto offset : offsets)
+        result.lines.push_back({offset, std::to_string(offset)});
+    return result;
+}
+
+} // namespace
+
+class tst_gpio : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lineValues_data();
+    void lineValues();
+    void requestAsksForOutputsWithTheirFirstValues_data();
+    void requestAsksForOutputsWithTheirFirstValues();
+
+    void namedFileThatIsNoChip_data();
+    void namedFileThatIsNoChip();
+    void onlyDevicesOfTheGpioBusAreChips();
+    void labelWithoutChipsSaysThereAreNone();
+    void nothingIsOpenedBeforeTheFirstWrite();
+};
+
+void tst_gpio::lineValues_data()
+{
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("maps");
+    QTest::addColumn<quint64>("bits");
+    QTest::addColumn<quint64>("mask");
+
+    QTest::newRow("red on three lines") << 0x01 << 3 << true << quint64(0x1) << quint64(0x7);
+    QTest::newRow("yellow") << 0x02 << 3 << true << quint64(0x2) << quint64(0x7);
+    QTest::newRow("green") << 0x04 << 3 << true << quint64(0x4) << quint64(0x7);
+    QTest::newRow("all dark still sets every line")
+        << 0x00 << 3 << true << quint64(0) << quint64(0x7);
+    QTest::newRow("eight lines take the whole byte")
+        << 0xA5 << 8 << true << quint64(0xA5) << quint64(0xFF);
+    QTest::newRow("one line") << 0x01 << 1 << true << quint64(0x1) << quint64(0x1);
+    QTest::newRow("green without its line") << 0x04 << 2 << false << quint64(0) << quint64(0);
+    QTest::newRow("the top bit without its line") << 0x81 << 7 << false << quint64(0) << quint64(0);
+}
+
+void tst_gpio::lineValues()
+{
+    QFETCH(int, byte);
+    QFETCH(int, lines);
+    QFETCH(bool, maps);
+    QFETCH(quint64, bits);
+    QFETCH(quint64, mask);
+    const auto values = gpioLineValues(std::uint8_t(byte), std::size_t(lines));
+    QCOMPARE(values.has_value(), maps);
+    if (maps) {
+        QCOMPARE(quint64(values->bits), bits);
+        QCOMPARE(quint64(values->mask), mask);
+    }
+}
+
+void tst_gpio::requestAsksForOutputsWithTheirFirstValues_data()
+{
+    QTest::addColumn<bool>("activeLow");
+    QTest::newRow("active-high") << false;
+    QTest::newRow("active-low") << true;
+}
+
+void tst_gpio::requestAsksForOutputsWithTheirFirstValues()
+{
+    QFETCH(bool, activeLow);
+    const gpio_v2_line_request request =
+        gpioOutputRequest({17, 27, 22}, GpioLineValues{0x1, 0x7}, activeLow);
+
+    QCOMPARE(request.num_lines, 3u);
+    QCOMPARE(request.offsets[0], 17u); // the red lamp's line first
+    QCOMPARE(request.offsets[1], 27u);
+    QCOMPARE(request.offsets[2], 22u);
+    QCOMPARE(QByteArray(request.consumer), QByteArray("pupitre"));
+    const std::uint64_t flags =
+        GPIO_V2_LINE_FLAG_OUTPUT | (activeLow ? GPIO_V2_LINE_FLAG_ACTIVE_LOW : 0);
+    QCOMPARE(quint64(request.config.flags), quint64(flags));
+    // The first byte travels with the request, for all the lines.
+    QCOMPARE(request.config.num_attrs, 1u);
+    QCOMPARE(request.config.attrs[0].attr.id, quint32(GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES));
+    QCOMPARE(quint64(request.config.attrs[0].attr.values), quint64(0x1));
+    QCOMPARE(quint64(request.config.attrs[0].mask), quint64(0x7));
+    QCOMPARE(request.event_buffer_size, 0u);
+}
+
+void tst_gpio::namedFileThatIsNoChip_data()
+{
+    QTest::addColumn<QString>("chip");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("says");
+
+    static QTemporaryDir dir;
+    const QString plainFile = dir.filePath("gpiochip0");
+    std::ofstream(plainFile.toStdString()) << "not a device";
+
+    QTest::newRow("character device of another driver")
+        << "/dev/null" << ENOTTY << "/dev/null is not a GPIO chip: name a GPIO chip by its path";
+    QTest::newRow("a chip's name that is another device")
+        << "null" << ENOTTY << "/dev/null is not a GPIO chip";
+    QTest::newRow("plain file") << plainFile << ENOTTY << "/gpiochip0 is not a GPIO chip";
+    QTest::newRow("folder") << dir.path() << ENOTTY << "is a folder, not a GPIO chip";
+    QTest::newRow("missing path") << "/nonexistent/gpiochip0" << ENOENT
+                                  << "No GPIO chip /nonexistent/gpiochip0: ";
+    QTest::newRow("very long name")
+        << "/dev/" + QString(5000, QLatin1Char('g')) << ENAMETOOLONG << "too long to be a device";
+}
+
+void tst_gpio::namedFileThatIsNoChip()
+{
+    QFETCH(QString, chip);
+    QFETCH(int, error);
+    QFETCH(QString, says);
+    const SystemError e = thrown([&] { GpioPort port(spec(chip.toStdString())); });
+    QCOMPARE(e.code().value(), error);
+    const QString message = QString::fromStdString(e.what());
+    QVERIFY2(message.contains(says), qPrintable(message));
+    QVERIFY2(message.size() < 600, "a message stays readable whatever the name");
+}
+
+void tst_gpio::onlyDevicesOfTheGpioBusAreChips()
+{
+    // A sysfs of our own in which /dev/null's numbers belong to the gpio bus,
+    // and one in which they belong to another.
+    QTemporaryDir dir;
+    struct stat null = {};
+    QCOMPARE(::stat("/dev/null", &null), 0);
+    const std::string numbers =
+        std::to_string(major(null.st_rdev)) + ":" + std::to_string(minor(null.st_rdev));
+    const std::filesystem::path root = dir.path().toStdString();
+    for (const char* bus : {"gpio", "mem"}) {
+        std::filesystem::create_directories(root / "bus" / bus);
+        std::filesystem::create_directories(root / bus / "char" / numbers);
+        std::filesystem::create_directory_symlink(root / "bus" / bus,
+                                                  root / bus / "char" / numbers / "subsystem");
+    }
+    QVERIFY(isGpioChip("/dev/null", GpioPaths{"/dev", root / "gpio" / "char"}));
+    QVERIFY(!isGpioChip("/dev/null", GpioPaths{"/dev", root / "mem" / "char"}));
+    QVERIFY(!isGpioChip("/dev/null"));
+    QVERIFY(!isGpioChip(root / "gpio", GpioPaths{"/dev", root / "gpio" / "char"}));
+}
+
+void tst_gpio::labelWithoutChipsSaysThereAreNone()
+{
+    // A devices folder whose only "gpiochip" is no GPIO chip: it is not listed.
+    QTemporaryDir dir;
+    const std::filesystem::path devices = dir.path().toStdString();
+    std::filesystem::create_symlink("/dev/null", devices / "gpiochip0");
+    const SystemError e = thrown([&] {
+        GpioPort port(spec("pinctrl-rp1"), GpioPaths{devices, "/sys/dev/char"});
+    });
+    QCOMPARE(e.code().value(), ENOENT);
+    QVERIFY2(QString::fromStdString(e.what()).startsWith(
+                 "No GPIO chip pinctrl-rp1: this machine has no GPIO chip."),
+             e.what());
+}
+
+void tst_gpio::nothingIsOpenedBeforeTheFirstWrite()
+{
+    PortChoice choice;
+    choice.kind = PortChoice::Kind::Gpio;
+    choice.gpio = spec("/dev/null");
+    modFunciones port(choice);
+    QVERIFY(!port.isBound());
+    const SystemError e = thrown([&] { port.Out32(0x378, 0x01); });
+    QCOMPARE(e.code().value(), ENOTTY);
+    QVERIFY(!port.isBound());
+}
+
+QTEST_APPLESS_MAIN(tst_gpio)
+#include "tst_gpio.moc"

@@ -1,0 +1,361 @@
+// SPDX-License-Identifier: MIT
+// The built program on a real kernel's GPIO chip: each run boots a guest
+// with a simulated chip (gpio-sim) and reads back every level the program
+// drove on its lines, with the time it was driven.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+QString setting(const char* variable, const char* fallback)
+{
+    const QByteArray value = qgetenv(variable);
+    return value.isEmpty() ? QString::fromLocal8Bit(fallback) : QString::fromLocal8Bit(value);
+}
+
+struct Change {
+    double at; // seconds since the guest started the command
+    unsigned bank;
+};
+
+// One guest run as the harness reports it.
+struct GuestRun {
+    int status = -1;          // the harness's own exit status
+    std::vector<Change> bank; // every write, or every change (see `writes`)
+    QStringList guest;        // what the command printed, without the "guest| " prefix
+    QString summary;          // the harness's last line
+    QString err;              // all of stderr, for failure messages
+    double startedAt = 0;     // the guest's CLOCK_MONOTONIC at time 0
+
+    QString said() const { return guest.join(QLatin1Char('\n')); }
+
+    // Whether the command printed a whole line that matches `pattern`.
+    bool printed(const QString& pattern) const
+    {
+        const QRegularExpression whole(QRegularExpression::anchoredPattern(pattern));
+        return std::any_of(guest.begin(), guest.end(),
+                           [&](const QString& line) { return whole.match(line).hasMatch(); });
+    }
+
+    // A number the command printed after `before`, e.g. the time after "ended at ".
+    std::optional<double> number(const QString& before) const
+    {
+        const QRegularExpression pattern(QRegularExpression::escape(before) +
+                                         QStringLiteral("([0-9]+(\\.[0-9]+)?)"));
+        for (const QString& line : guest) {
+            const auto match = pattern.match(line);
+            if (match.hasMatch())
+                return match.captured(1).toDouble();
+        }
+        return std::nullopt;
+    }
+
+    // A guest uptime as the time of the trace.
+    double traceTime(double uptime) const { return uptime - startedAt; }
+
+    // Consecutive writes of the same levels taken as one.
+    std::vector<Change> changes() const
+    {
+        std::vector<Change> out;
+        for (const Change& c : bank)
+            if (out.empty() || out.back().bank != c.bank)
+                out.push_back(c);
+        return out;
+    }
+
+    QString banks() const
+    {
+        QStringList shown;
+        for (const Change& c : bank)
+            shown << QStringLiteral("%1@%2")
+                         .arg(c.bank, 2, 16, QLatin1Char('0'))
+                         .arg(c.at, 0, 'f', 3);
+        return shown.join(QLatin1Char(' '));
+    }
+};
+
+} // namespace
+
+class tst_gpio_guest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void stepsOnTheNamedLines_data();
+    void stepsOnTheNamedLines();
+    void unusableLines_data();
+    void unusableLines();
+    void secondInstanceIsRefusedAtOnce();
+    void terminatingWritesNothingMore();
+    void unpluggedChipIsReported();
+
+private:
+    // Runs `command` in a guest that has the built program at its own path;
+    // `options` go to the harness before it.
+    GuestRun run(const QStringList& options, const QStringList& command);
+    GuestRun runScript(const QString& script, const QStringList& options, const QStringList& args);
+
+    QString harness_;
+    QString program_;
+    QString scripts_;
+    QProcessEnvironment env_;
+};
+
+void tst_gpio_guest::initTestCase()
+{
+    harness_ = setting("PUPITRE_GPIOGUEST", PUPITRE_GPIOGUEST_DEFAULT);
+    program_ = QFileInfo(setting("PUPITRE_BINARY", PUPITRE_BINARY_DEFAULT)).absoluteFilePath();
+    scripts_ = QStringLiteral(PUPITRE_GUEST_SCRIPTS);
+    if (!QFileInfo(harness_).isExecutable()) {
+        const QString why =
+            QStringLiteral("no GPIO guest harness at %1 (set PUPITRE_GPIOGUEST)").arg(harness_);
+        if (qgetenv("PUPITRE_REQUIRE_GUEST") == "1")
+            QFAIL(qPrintable(why));
+        QSKIP(qPrintable(why));
+    }
+    QVERIFY2(QFileInfo(program_).isExecutable(), qPrintable(program_));
+
+    // The harness's module cache and its work files stay in the build folder.
+    env_ = QProcessEnvironment::systemEnvironment();
+    const QString cache = setting("GPIOGUEST_CACHE", PUPITRE_GUEST_CACHE_DEFAULT);
+    const QString tmp = setting("TMPDIR", PUPITRE_GUEST_TMP_DEFAULT);
+    QVERIFY(QDir().mkpath(cache) && QDir().mkpath(tmp));
+    env_.insert("GPIOGUEST_CACHE", cache);
+    env_.insert("TMPDIR", tmp);
+}
+
+GuestRun tst_gpio_guest::run(const QStringList& options, const QStringList& command)
+{
+    QProcess harness;
+    harness.setProcessEnvironment(env_);
+    harness.setProgram(harness_);
+    // The first run also builds gpio-sim, which takes a while.
+    harness.setArguments(QStringList{"--qt", "--timeout", "60", "--file", program_} + options +
+                         QStringList{"--"} + command);
+    harness.start();
+    GuestRun result;
+    if (!harness.waitForFinished(300000)) {
+        harness.kill();
+        harness.waitForFinished();
+        result.err = QStringLiteral("the harness did not finish");
+        return result;
+    }
+    result.status = harness.exitStatus() == QProcess::NormalExit ? harness.exitCode() : -1;
+    for (const QByteArray& line : harness.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(' ');
+        bool ok = false;
+        if (fields.size() == 2)
+            result.bank.push_back({fields[0].toDouble(), fields[1].toUInt(&ok, 16)});
+    }
+    result.err = QString::fromLocal8Bit(harness.readAllStandardError());
+    const QStringList lines = result.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QRegularExpression zero(
+        QStringLiteral("time 0 is the guest's CLOCK_MONOTONIC ([0-9.]+) s"));
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("guest| ")))
+            result.guest << line.mid(7);
+        else if (const auto match = zero.match(line); match.hasMatch())
+            result.startedAt = match.captured(1).toDouble();
+    }
+    if (!lines.isEmpty())
+        result.summary = lines.last();
+    return result;
+}
+
+GuestRun tst_gpio_guest::runScript(const QString& script, const QStringList& options,
+                                   const QStringList& args)
+{
+    // The command is a shell that runs the script: the harness wants an ELF
+    // file as its command to look for Qt's libraries.
+    const QString inGuest = "/" + script;
+    return run(options + QStringList{"--file", scripts_ + "/" + script + ":" + inGuest},
+               QStringList{"/bin/sh", inGuest, program_} + args);
+}
+
+void tst_gpio_guest::stepsOnTheNamedLines_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QList<unsigned>>("cycle"); // the bank at the red, yellow and green steps
+
+    const QList<unsigned> first3{0x01, 0x02, 0x04};
+    QTest::newRow("offsets on the chip's path")
+        << QStringList{} << "gpio:/dev/gpiochip0:0,1,2" << first3;
+    QTest::newRow("names on the chip's label")
+        << QStringList{"--names", "RED,YELLOW,GREEN", "--label", "lamp-board"}
+        << "gpio:lamp-board:RED,YELLOW,GREEN" << first3;
+    // Bit k goes to the k-th line named, wherever it sits on the chip.
+    QTest::newRow("lines in another order on the chip's name")
+        << QStringList{"--lines", "12", "--names", ",,,,,,,,,RELAY"} << "gpio:gpiochip0:7,RELAY,2"
+        << QList<unsigned>{0x080, 0x200, 0x004};
+    QTest::newRow("active-low") << QStringList{} << "gpio:gpiochip0:0,1,2:active-low"
+                                << QList<unsigned>{0x06, 0x05, 0x03};
+}
+
+void tst_gpio_guest::stepsOnTheNamedLines()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, port);
+    QFETCH(QList<unsigned>, cycle);
+
+    const GuestRun guest =
+        run(options + QStringList{"--writes", "--seconds", "3.5"}, {program_, "--port=" + port});
+    QVERIFY2(guest.status == 0, qPrintable(guest.err));
+    QVERIFY2(!guest.said().contains("pupitre:"), qPrintable(guest.said()));
+
+    // The request drives each line once, straight to the first step's level;
+    // the next write is already the second step.
+    const auto& writes = guest.bank;
+    QVERIFY2(writes.size() >= 8, qPrintable(guest.banks()));
+    QVERIFY2(writes[2].bank == cycle[0] && writes[3].bank == cycle[1], qPrintable(guest.banks()));
+    for (std::size_t k = 0; k < 2; ++k)
+        QVERIFY2((writes[k].bank & ~cycle[0]) == 0, qPrintable(guest.banks()));
+
+    // Then one write a step, each one a change of all the lines at once.
+    const std::vector<Change> steps(writes.begin() + 2, writes.end());
+    for (std::size_t k = 0; k < steps.size(); ++k)
+        QVERIFY2(steps[k].bank == cycle[qsizetype(k % 3)], qPrintable(guest.banks()));
+    // About 300 ms apart under emulation: a loose window, not a timing test.
+    const double mean = (steps.back().at - steps.front().at) / double(steps.size() - 1);
+    QVERIFY2(mean > 0.2 && mean < 0.6, qPrintable(guest.banks()));
+}
+
+void tst_gpio_guest::unusableLines_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("command"); // run in the guest, before the port
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<QList<unsigned>>("driven"); // the writes that came before the error
+
+    const QStringList plain{program_};
+    const QStringList names{"--names", "RED,YELLOW,GREEN"};
+    QTest::newRow("no such chip")
+        << QStringList{} << plain << "gpio:gpiochip3:0,1,2"
+        << "No GPIO chip gpiochip3: this machine has gpiochip0 [pupitre-sim] (8 lines). Name "
+           "one of them by its label"
+        << QList<unsigned>{};
+    QTest::newRow("no such label")
+        << QStringList{} << plain << "gpio:pinctrl-rp1:GPIO17,GPIO27,GPIO22"
+        << "No GPIO chip pinctrl-rp1: this machine has gpiochip0 [pupitre-sim] (8 lines)"
+        << QList<unsigned>{};
+    QTest::newRow("no such offset")
+        << QStringList{} << plain << "gpio:gpiochip0:0,1,8"
+        << "The GPIO chip gpiochip0 [pupitre-sim] has no line 8: it has 8 lines, offsets 0 to 7."
+        << QList<unsigned>{};
+    QTest::newRow("no such name")
+        << names << plain << "gpio:pupitre-sim:RED,AMBER,GREEN"
+        << "The GPIO chip gpiochip0 [pupitre-sim] has no line named AMBER: it has 8 lines, named "
+           "RED, YELLOW, GREEN (or give offsets "
+           "from 0 to 7)."
+        << QList<unsigned>{};
+    QTest::newRow("one line by offset and by name")
+        << names << plain << "gpio:gpiochip0:0,RED,2"
+        << "Line 0 of the GPIO chip gpiochip0 [pupitre-sim] is given twice" << QList<unsigned>{};
+    QTest::newRow("not a GPIO chip")
+        << QStringList{} << plain << "gpio:/dev/null:0,1,2"
+        << "/dev/null is not a GPIO chip: name a GPIO chip by its path" << QList<unsigned>{};
+    QTest::newRow("permission denied")
+        << QStringList{}
+        << QStringList{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                       program_}
+        << "gpio:gpiochip0:0,1,2"
+        << "Permission denied on /dev/gpiochip0: the GPIO chips belong to root unless a group "
+           "may use them. Join that group"
+        << QList<unsigned>{};
+    QTest::newRow("a lamp without a line")
+        << QStringList{} << plain << "gpio:gpiochip0:0,1"
+        << "The lamps' byte 0x4 sets bit 2, but --port names 2 GPIO lines (bits 0 to 1)"
+        << QList<unsigned>{0x1, 0x2};
+}
+
+void tst_gpio_guest::unusableLines()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, command);
+    QFETCH(QString, port);
+    QFETCH(QString, says);
+    QFETCH(QList<unsigned>, driven);
+
+    const GuestRun guest = run(options, command + QStringList{"--port=" + port});
+    QVERIFY2(guest.status == 4 && guest.summary.endsWith("the command exited with status 1"),
+             qPrintable(guest.err));
+    QVERIFY2(guest.said().contains("pupitre: " + says), qPrintable(guest.said()));
+    QCOMPARE(guest.changes().size(), std::size_t(driven.size()));
+    for (std::size_t k = 0; k < guest.changes().size(); ++k)
+        QCOMPARE(guest.changes()[k].bank, driven[qsizetype(k)]);
+}
+
+void tst_gpio_guest::secondInstanceIsRefusedAtOnce()
+{
+    const GuestRun guest = runScript("gpio-second-instance", {"--names", "RED,YELLOW,GREEN"},
+                                     {"--port=gpio:pupitre-sim:RED,YELLOW,GREEN"});
+    QVERIFY2(guest.status == 0, qPrintable(guest.err));
+    QVERIFY2(guest.said().contains("pupitre: Line 0 (RED) of the GPIO chip gpiochip0 "
+                                   "[pupitre-sim] is in use by \"pupitre\": close the program"),
+             qPrintable(guest.said()));
+
+    const auto started = guest.number("second starts at ");
+    const auto ended = guest.number("second ended at ");
+    QVERIFY2(started && ended, qPrintable(guest.said()));
+    QVERIFY2(guest.printed("second ended at [0-9.]+ with status 1"), qPrintable(guest.said()));
+    // At once: a Qt start-up under emulation, and no wait for the lines.
+    QVERIFY2(*ended - *started < 4.0, qPrintable(guest.said()));
+
+    // The first went on stepping through its cycle, before and after.
+    const auto changes = guest.changes();
+    const QList<unsigned> cycle{0x1, 0x2, 0x4};
+    int after = 0;
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        QVERIFY2(changes[k].bank == cycle[qsizetype(k % 3)], qPrintable(guest.banks()));
+        after += changes[k].at > guest.traceTime(*ended) ? 1 : 0;
+    }
+    QVERIFY2(after >= 3, qPrintable(guest.banks()));
+    QVERIFY2(guest.printed("first ended with status 0"), qPrintable(guest.said()));
+}
+
+void tst_gpio_guest::terminatingWritesNothingMore()
+{
+    const GuestRun guest =
+        runScript("gpio-terminate", {"--writes"}, {"--port=gpio:gpiochip0:0,1,2"});
+    QVERIFY2(guest.status == 0, qPrintable(guest.err));
+    QVERIFY2(guest.printed("ended with status 0"), qPrintable(guest.said()));
+    const auto terminated = guest.number("terminated at ");
+    QVERIFY(terminated);
+
+    // Every write is a step of the cycle (no lamp switched off on the way
+    // out), and none comes after the signal but a step already under way.
+    const auto changes = guest.changes();
+    QVERIFY2(changes.size() >= 3, qPrintable(guest.banks()));
+    const QList<unsigned> cycle{0x1, 0x2, 0x4};
+    for (std::size_t k = 0; k < changes.size(); ++k)
+        QVERIFY2(changes[k].bank == cycle[qsizetype(k % 3)], qPrintable(guest.banks()));
+    QVERIFY2(guest.bank.back().at < guest.traceTime(*terminated) + 0.1, qPrintable(guest.banks()));
+}
+
+void tst_gpio_guest::unpluggedChipIsReported()
+{
+    const GuestRun guest = runScript("gpio-unplug", {}, {"--port=gpio:gpiochip0:0,1,2"});
+    QVERIFY2(guest.status == 0, qPrintable(guest.err));
+    QVERIFY2(guest.said().contains("pupitre: The GPIO chip gpiochip0 [pupitre-sim] has gone away"),
+             qPrintable(guest.said()));
+    QVERIFY2(guest.printed("ended at [0-9.]+ with status 1"), qPrintable(guest.said()));
+    const auto unplugged = guest.number("unplugged at ");
+    const auto ended = guest.number("ended at ");
+    QVERIFY2(unplugged && ended, qPrintable(guest.said()));
+    // Seen by the next step at the latest, not left to the user.
+    QVERIFY2(*ended - *unplugged < 3.0, qPrintable(guest.said()));
+    QVERIFY2(guest.bank.size() >= 2, qPrintable(guest.banks()));
+    QVERIFY2(guest.bank.back().at < guest.traceTime(*unplugged) + 0.1, qPrintable(guest.banks()));
+}
+
+QTEST_GUILESS_MAIN(tst_gpio_guest)
+#include "tst_gpio_guest.moc"
