@@ -1,23 +1,35 @@
 #include "Options.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace pupitre {
 namespace {
 
-const char* const kPortNeedsValue =
-    "--port needs a value: a device such as /dev/parport1, gpio:CHIP:LINES, or -";
+std::string portNeedsValue()
+{
+    return Options::tr("--port needs a value: a device such as /dev/parport1, gpio:CHIP:LINES, "
+                       "or -")
+        .toStdString();
+}
+
+// What the user typed, as it may appear inside a message: one line at most.
+QString shown(std::string_view arg)
+{
+    return QString::fromUtf8(arg.substr(0, 80).data(),
+                             qsizetype(std::min<std::size_t>(arg.size(), 80)));
+}
 constexpr std::string_view kGpioPrefix = "gpio:";
 
 bool takePort(Options& options, std::string_view value, bool& seen)
 {
     if (seen) {
-        options.error = "--port given more than once";
+        options.error = Options::tr("--port given more than once").toStdString();
         return false;
     }
     seen = true;
     if (value.empty()) {
-        options.error = kPortNeedsValue;
+        options.error = portNeedsValue();
         return false;
     }
     if (value == "-") {
@@ -56,16 +68,16 @@ Options parseOptions(int argc, const char* const argv[])
             ok = takePort(options, arg.substr(kPortEq.size()), portSeen);
         } else if (arg == "--port") {
             if (i + 1 >= argc) {
-                options.error = kPortNeedsValue;
+                options.error = portNeedsValue();
                 ok = false;
             } else {
                 ok = takePort(options, argv[++i], portSeen);
             }
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            options.error = "unknown option '" + std::string(arg.substr(0, 80)) + "'";
+            options.error = Options::tr("unknown option '%1'").arg(shown(arg)).toStdString();
             ok = false;
         } else {
-            options.error = "unexpected argument '" + std::string(arg.substr(0, 80)) + "'";
+            options.error = Options::tr("unexpected argument '%1'").arg(shown(arg)).toStdString();
             ok = false;
         }
         if (!ok) {
@@ -83,47 +95,51 @@ Options parseOptions(int argc, const char* const argv[])
 
 std::string usageText()
 {
-    return "Usage: pupitre [--port=PORT]\n"
-           "Try 'pupitre --help' for more information.\n";
+    return Options::tr("Usage: pupitre [--port=PORT]\n"
+                       "Try 'pupitre --help' for more information.\n")
+        .toStdString();
 }
 
 std::string helpText()
 {
-    return "Usage: pupitre [--port=PORT]\n"
-           "A control panel for a board of three lamps on the parallel port: a running\n"
-           "light (red, yellow, green) whose direction and speed the window sets.\n"
-           "\n"
-           "Without options it drives the kernel's parallel port at 0x378 (the first\n"
-           "parallel port) through its ppdev device.\n"
-           "\n"
-           "Options:\n"
-           "  --port=PORT   drive PORT instead:\n"
-           "                  a ppdev device such as /dev/parport1 (a port elsewhere);\n"
-           "                  - for a virtual port, which prints each byte as the port\n"
-           "                    would receive it, one line a step, on standard output:\n"
-           "                    \"0x378 0x01\" (address, then the byte, in hex);\n"
-           "                  gpio:CHIP:LINES[:active-low] for lamps on GPIO lines:\n"
-           "                    CHIP is a path (/dev/gpiochip0), a name (gpiochip0)\n"
-           "                    or a label, as gpiodetect prints it (labels stay the\n"
-           "                    same when the kernel numbers the chips anew);\n"
-           "                    LINES are 1 to 8 offsets or line names, red first,\n"
-           "                    then yellow, then green; active-low for boards\n"
-           "                    whose lamps light on a low level (many relay boards)\n"
-           "  -h, --help    show this help and exit\n"
-           "      --version show the version and exit\n"
-           "\n"
-           "Data lines: red D0 (pin 2), yellow D1 (pin 3), green D2 (pin 4); ground on\n"
-           "pins 18-25.\n"
-           "\n"
-           "On a Raspberry Pi, lamps on GPIO17, GPIO27 and GPIO22 (header pins 11, 13\n"
-           "and 15; ground on pin 9):\n"
-           "  pupitre --port=gpio:pinctrl-bcm2711:GPIO17,GPIO27,GPIO22\n"
-           "with the label of the header's chip (gpiodetect lists them):\n"
-           "pinctrl-bcm2835 on a Pi 1 to 3 or Zero, pinctrl-bcm2711 on a Pi 4 or 400,\n"
-           "pinctrl-rp1 on a Pi 5.\n"
-           "\n"
-           "Exit status: 0 when the window is closed, 1 when the port or the program\n"
-           "fails (the message says why), 2 for a bad command line.\n";
+    return Options::tr(
+               "Usage: pupitre [--port=PORT]\n"
+               "A control panel for a board of three lamps on a parallel port or on GPIO\n"
+               "lines: a running light (red, yellow, green) whose direction and speed the\n"
+               "window sets.\n"
+               "\n"
+               "Without options it drives the kernel's parallel port at 0x378 (the first\n"
+               "parallel port) through its ppdev device.\n"
+               "\n"
+               "Options:\n"
+               "  --port=PORT   drive PORT instead:\n"
+               "                  a ppdev device such as /dev/parport1 (a port elsewhere);\n"
+               "                  - for a virtual port, which prints each byte as the port\n"
+               "                    would receive it, one line a step, on standard output:\n"
+               "                    \"0x378 0x01\" (address, then the byte, in hex);\n"
+               "                  gpio:CHIP:LINES[:active-low] for lamps on GPIO lines:\n"
+               "                    CHIP is a path (/dev/gpiochip0), a name (gpiochip0)\n"
+               "                    or a label, as gpiodetect prints it (labels stay the\n"
+               "                    same when the kernel numbers the chips anew);\n"
+               "                    LINES are 1 to 8 offsets or line names, red first,\n"
+               "                    then yellow, then green; active-low for boards\n"
+               "                    whose lamps light on a low level (many relay boards)\n"
+               "  -h, --help    show this help and exit\n"
+               "      --version show the version and exit\n"
+               "\n"
+               "Data lines: red D0 (pin 2), yellow D1 (pin 3), green D2 (pin 4); ground on\n"
+               "pins 18-25.\n"
+               "\n"
+               "On a Raspberry Pi, lamps on GPIO17, GPIO27 and GPIO22 (header pins 11, 13\n"
+               "and 15; ground on pin 9):\n"
+               "  pupitre --port=gpio:pinctrl-bcm2711:GPIO17,GPIO27,GPIO22\n"
+               "with the label of the header's chip (gpiodetect lists them):\n"
+               "pinctrl-bcm2835 on a Pi 1 to 3 or Zero, pinctrl-bcm2711 on a Pi 4 or 400,\n"
+               "pinctrl-rp1 on a Pi 5.\n"
+               "\n"
+               "Exit status: 0 when the window is closed, 1 when the port or the program\n"
+               "fails (the message says why), 2 for a bad command line.\n")
+        .toStdString();
 }
 
 std::string versionText()

@@ -2,6 +2,8 @@
 
 #include "port/modFunciones.h"
 
+#include <QCoreApplication>
+
 #include <string>
 
 namespace pupitre {
@@ -11,7 +13,9 @@ struct Options {
     enum class Action { Run, Help, Version, BadUsage };
     Action action = Action::Run;
     PortChoice port;
-    std::string error; // with BadUsage: what was wrong
+    std::string error; // with BadUsage: what was wrong, in the user's language
+
+    Q_DECLARE_TR_FUNCTIONS(Options)
 };
 
 // Takes the arguments as the bytes they are: a device path need not be UTF-8.
