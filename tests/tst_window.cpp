@@ -5,6 +5,7 @@
 #include "WidgetTestMain.h"
 #include "sequencer/TickTimer.h"
 #include "window/Lamp.h"
+#include "window/Translations.h"
 #include "window/frmPupitre.h"
 
 #include <QAccessible>
@@ -15,6 +16,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 using pupitre::frmPupitre;
 using pupitre::Lamp;
@@ -86,6 +88,7 @@ private slots:
     void controlsHaveSpokenNames_data();
     void controlsHaveSpokenNames();
     void speedDescriptionFollowsThePeriod();
+    void aSpanishUserReadsSpanishButThePanelKeepsItsCaptions();
     void timerStepsTheLampsAndThePort();
     void aStepRepaintsOnlyTheTwoLampsThatChange();
     void closingSendsNothing();
@@ -358,6 +361,36 @@ void tst_window::speedDescriptionFollowsThePeriod()
     QVERIFY(a);
     QVERIFY2(a->text(QAccessible::Description).contains("now 320 ms"),
              qPrintable(a->text(QAccessible::Description)));
+}
+
+void tst_window::aSpanishUserReadsSpanishButThePanelKeepsItsCaptions()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    pupitre::installTranslations(*qApp);
+    auto restore = qScopeGuard([&] {
+        for (auto* translator : qApp->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+        QLocale::setDefault(before);
+    });
+
+    Panel panel;
+    QVERIFY(panel.window.load());
+    QCOMPARE(panel.window.findChild<QLabel*>("Label1")->text(), QString("Sentido de giro"));
+    QCOMPARE(panel.window.findChild<QLabel*>("Label2")->text(), QString("Velocidad"));
+    QCOMPARE(panel.button("cmdIzq")->text(), QString("<<"));
+    auto spoken = [](QObject* object) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(object);
+        return a ? a->text(QAccessible::Name) : QString();
+    };
+    QCOMPARE(spoken(panel.button("cmdIzq")), QString("De derecha a izquierda"));
+    QCOMPARE(spoken(panel.button("cmdMas")), QString("Más rápido"));
+    QCOMPARE(spoken(panel.window.findChildren<Lamp*>("Leds").at(0)),
+             QString("Lámpara 1, roja, encendida"));
+    QVERIFY2(panel.button("cmdMen")->toolTip().contains("ahora 300 ms"),
+             qPrintable(panel.button("cmdMen")->toolTip()));
 }
 
 void tst_window::timerStepsTheLampsAndThePort()

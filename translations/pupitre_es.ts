@@ -2,84 +2,324 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es_ES">
 <context>
-    <name>VirtualPort</name>
+    <name>GpioPort</name>
     <message>
-        <source>The virtual port&apos;s reader has gone away: standard output is a closed pipe.</source>
-        <translation type="unfinished"></translation>
+        <source>%1 [%2] (%3 lines)</source>
+        <translation>%1 [%2] (%3 líneas)</translation>
     </message>
     <message>
-        <source>The virtual port&apos;s output is full: no space left on the device behind standard output.</source>
-        <translation type="unfinished"></translation>
+        <source>%1 (unreadable: %2)</source>
+        <translation>%1 (ilegible: %2)</translation>
+    </message>
+    <message>
+        <source>No GPIO chip %1: this machine has no GPIO chip. Connect the board or USB bridge and load its driver, or use --port=- for a virtual port.</source>
+        <translation>No hay chip GPIO %1: esta máquina no tiene ningún chip GPIO. Conecte la placa o el puente USB y cargue su controlador, o use --port=- para un puerto virtual.</translation>
+    </message>
+    <message>
+        <source>No GPIO chip %1: this machine has %2. Name one of them by its label, which stays the same when the kernel numbers the chips anew, as in --port=gpio:%3:17,27,22.</source>
+        <translation>No hay chip GPIO %1: esta máquina tiene %2. Nombre uno de ellos por su etiqueta, que no cambia cuando el núcleo vuelve a numerar los chips, como en --port=gpio:%3:17,27,22.</translation>
+    </message>
+    <message>
+        <source>Permission denied on %1: the GPIO chips belong to root unless a group may use them. Join that group (gpio on Raspberry Pi OS: sudo adduser $USER gpio, then log in again); on Debian, first install the udev rule %2 as the README says.</source>
+        <translation>Permiso denegado en %1: los chips GPIO pertenecen a root salvo que un grupo pueda usarlos. Únase a ese grupo (gpio en Raspberry Pi OS: sudo adduser $USER gpio, y vuelva a iniciar la sesión); en Debian, instale antes la regla udev %2 como explica el README.</translation>
+    </message>
+    <message>
+        <source>%1 is a folder, not a GPIO chip</source>
+        <translation>%1 es una carpeta, no un chip GPIO</translation>
+    </message>
+    <message>
+        <source>%1 is not a GPIO chip</source>
+        <translation>%1 no es un chip GPIO</translation>
+    </message>
+    <message>
+        <source>%1: name a GPIO chip by its path (/dev/gpiochip0), its name (gpiochip0) or its label (gpiodetect lists them), or use --port=- for a virtual port.</source>
+        <translation>%1: nombre un chip GPIO por su ruta (/dev/gpiochip0), su nombre (gpiochip0) o su etiqueta (gpiodetect las enumera), o use --port=- para un puerto virtual.</translation>
+    </message>
+    <message>
+        <source>The GPIO chip's name is too long to be a device: %1.</source>
+        <translation>El nombre del chip GPIO es demasiado largo para ser un dispositivo: %1.</translation>
+    </message>
+    <message>
+        <source>The GPIO chip %1 is not there (its hardware or driver has gone away).</source>
+        <translation>El chip GPIO %1 no está (su hardware o su controlador ha desaparecido).</translation>
+    </message>
+    <message>
+        <source>Cannot open the GPIO chip %1: %2.</source>
+        <translation>No se puede abrir el chip GPIO %1: %2.</translation>
+    </message>
+    <message>
+        <source>Cannot read line %1 of the GPIO chip %2: %3.</source>
+        <translation>No se puede leer la línea %1 del chip GPIO %2: %3.</translation>
+    </message>
+    <message>
+        <source>The GPIO chip %1 has no line %2: it has %3 lines, offsets 0 to %4.</source>
+        <translation>El chip GPIO %1 no tiene línea %2: tiene %3 líneas, desplazamientos de 0 a %4.</translation>
+    </message>
+    <message>
+        <source>The GPIO chip %1 has no line named %2: none of its %3 lines has a name, so give offsets from 0 to %4.</source>
+        <translation>El chip GPIO %1 no tiene ninguna línea llamada %2: ninguna de sus %3 líneas tiene nombre, así que dé desplazamientos de 0 a %4.</translation>
+    </message>
+    <message>
+        <source>The GPIO chip %1 has no line named %2: it has %3 lines, named %4%5 (or give offsets from 0 to %6).</source>
+        <translation>El chip GPIO %1 no tiene ninguna línea llamada %2: tiene %3 líneas, llamadas %4%5 (o dé desplazamientos de 0 a %6).</translation>
+    </message>
+    <message>
+        <source>Line %1 of the GPIO chip %2 is given twice in --port: give each lamp a line of its own.</source>
+        <translation>La línea %1 del chip GPIO %2 aparece dos veces en --port: dé a cada lámpara una línea propia.</translation>
+    </message>
+    <message>
+        <source>%1 [%2]</source>
+        <translation>%1 [%2]</translation>
+    </message>
+    <message>
+        <source>The lamps' byte %1 sets bit %2, but --port names %3 GPIO lines (bits 0 to %4): name one line for each lamp.</source>
+        <translation>El byte de las lámparas %1 activa el bit %2, pero --port nombra %3 líneas GPIO (bits 0 a %4): nombre una línea para cada lámpara.</translation>
+    </message>
+    <message>
+        <source>Setting the GPIO lines of the chip %1 failed: %2.</source>
+        <translation>Falló la escritura de las líneas GPIO del chip %1: %2.</translation>
+    </message>
+    <message>
+        <source>The GPIO chip %1 would not give lines %2 as outputs: %3.</source>
+        <translation>El chip GPIO %1 no quiso dar las líneas %2 como salidas: %3.</translation>
+    </message>
+    <message>
+        <source>another program or a driver</source>
+        <translation>otro programa o un controlador</translation>
+    </message>
+    <message>
+        <source>"%1"</source>
+        <translation>«%1»</translation>
+    </message>
+    <message>
+        <source>Line %1</source>
+        <translation>La línea %1</translation>
+    </message>
+    <message>
+        <source>Line %1 (%2)</source>
+        <translation>La línea %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 of the GPIO chip %2 is in use by %3: close the program that holds it, or free the line, and start Pupitre again.</source>
+        <translation>%1 del chip GPIO %2 está en uso por %3: cierre el programa que la retiene, o libere la línea, y vuelva a iniciar Pupitre.</translation>
+    </message>
+    <message>
+        <source>The lines of the GPIO chip %1 are in use by another program: close it and start Pupitre again.</source>
+        <translation>Las líneas del chip GPIO %1 están en uso por otro programa: ciérrelo y vuelva a iniciar Pupitre.</translation>
+    </message>
+    <message>
+        <source>The GPIO chip %1 has gone away (a USB bridge unplugged, or its driver unbound): connect it again and start Pupitre again.</source>
+        <translation>El chip GPIO %1 ha desaparecido (un puente USB desconectado, o su controlador desligado): vuelva a conectarlo y vuelva a iniciar Pupitre.</translation>
+    </message>
+</context>
+<context>
+    <name>GpioSpec</name>
+    <message>
+        <source>--port=gpio: needs a chip and its lines, as in --port=%1</source>
+        <translation>--port=gpio: necesita un chip y sus líneas, como en --port=%1</translation>
+    </message>
+    <message>
+        <source>--port=gpio: a line is missing in '%1': give offsets or line names separated by commas, as in --port=%2</source>
+        <translation>--port=gpio: falta una línea en «%1»: dé desplazamientos o nombres de línea separados por comas, como en --port=%2</translation>
+    </message>
+    <message>
+        <source>--port=gpio: at most %1 lines, one for each bit of the byte</source>
+        <translation>--port=gpio: como mucho %1 líneas, una por cada bit del byte</translation>
+    </message>
+    <message>
+        <source>--port=gpio: %1 is too large to be a line's offset</source>
+        <translation>--port=gpio: %1 es demasiado grande para ser el desplazamiento de una línea</translation>
+    </message>
+    <message>
+        <source>--port=gpio: line %1 is named twice: give each lamp a line of its own</source>
+        <translation>--port=gpio: la línea %1 se nombra dos veces: dé a cada lámpara una línea propia</translation>
+    </message>
+</context>
+<context>
+    <name>Options</name>
+    <message>
+        <source>--port needs a value: a device such as /dev/parport1, gpio:CHIP:LINES, or -</source>
+        <translation>--port necesita un valor: un dispositivo como /dev/parport1, gpio:CHIP:LÍNEAS, o -</translation>
+    </message>
+    <message>
+        <source>--port given more than once</source>
+        <translation>--port dado más de una vez</translation>
+    </message>
+    <message>
+        <source>unknown option '%1'</source>
+        <translation>opción desconocida «%1»</translation>
+    </message>
+    <message>
+        <source>unexpected argument '%1'</source>
+        <translation>argumento inesperado «%1»</translation>
+    </message>
+    <message>
+        <source>Usage: pupitre [--port=PORT]
+Try 'pupitre --help' for more information.
+</source>
+        <translation>Uso: pupitre [--port=PUERTO]
+Pruebe «pupitre --help» para más información.
+</translation>
+    </message>
+    <message>
+        <source>Usage: pupitre [--port=PORT]
+A control panel for a board of three lamps on a parallel port or on GPIO
+lines: a running light (red, yellow, green) whose direction and speed the
+window sets.
+
+Without options it drives the kernel's parallel port at 0x378 (the first
+parallel port) through its ppdev device.
+
+Options:
+  --port=PORT   drive PORT instead:
+                  a ppdev device such as /dev/parport1 (a port elsewhere);
+                  - for a virtual port, which prints each byte as the port
+                    would receive it, one line a step, on standard output:
+                    "0x378 0x01" (address, then the byte, in hex);
+                  gpio:CHIP:LINES[:active-low] for lamps on GPIO lines:
+                    CHIP is a path (/dev/gpiochip0), a name (gpiochip0)
+                    or a label, as gpiodetect prints it (labels stay the
+                    same when the kernel numbers the chips anew);
+                    LINES are 1 to 8 offsets or line names, red first,
+                    then yellow, then green; active-low for boards
+                    whose lamps light on a low level (many relay boards)
+  -h, --help    show this help and exit
+      --version show the version and exit
+
+Data lines: red D0 (pin 2), yellow D1 (pin 3), green D2 (pin 4); ground on
+pins 18-25.
+
+On a Raspberry Pi, lamps on GPIO17, GPIO27 and GPIO22 (header pins 11, 13
+and 15; ground on pin 9):
+  pupitre --port=gpio:pinctrl-bcm2711:GPIO17,GPIO27,GPIO22
+with the label of the header's chip (gpiodetect lists them):
+pinctrl-bcm2835 on a Pi 1 to 3 or Zero, pinctrl-bcm2711 on a Pi 4 or 400,
+pinctrl-rp1 on a Pi 5.
+
+Exit status: 0 when the window is closed, 1 when the port or the program
+fails (the message says why), 2 for a bad command line.
+</source>
+        <translation>Uso: pupitre [--port=PUERTO]
+Un pupitre de mando para un tablero de tres lámparas en un puerto paralelo o
+en líneas GPIO: una luz que recorre las lámparas (roja, amarilla, verde) con el
+sentido y la velocidad que fija la ventana.
+
+Sin opciones maneja el puerto paralelo del núcleo en 0x378 (el primer puerto
+paralelo) a través de su dispositivo ppdev.
+
+Opciones:
+  --port=PUERTO manejar PUERTO en su lugar:
+                  un dispositivo ppdev como /dev/parport1 (un puerto en otra
+                    dirección);
+                  - para un puerto virtual, que escribe cada byte tal como
+                    lo recibiría el puerto, una línea por paso, en la salida
+                    estándar: "0x378 0x01" (dirección y byte, en hexadecimal);
+                  gpio:CHIP:LÍNEAS[:active-low] para lámparas en líneas GPIO:
+                    CHIP es una ruta (/dev/gpiochip0), un nombre (gpiochip0)
+                    o una etiqueta tal como la muestra gpiodetect (las
+                    etiquetas no cambian cuando el núcleo vuelve a numerar
+                    los chips);
+                    LÍNEAS son de 1 a 8 desplazamientos o nombres de línea,
+                    la roja primero, después la amarilla y la verde;
+                    active-low para tableros cuyas lámparas se encienden con
+                    nivel bajo (muchos tableros de relés)
+  -h, --help    mostrar esta ayuda y salir
+      --version mostrar la versión y salir
+
+Líneas de datos: roja D0 (patilla 2), amarilla D1 (patilla 3), verde D2
+(patilla 4); masa en las patillas 18-25.
+
+En una Raspberry Pi, lámparas en GPIO17, GPIO27 y GPIO22 (patillas 11, 13 y 15
+del conector; masa en la patilla 9):
+  pupitre --port=gpio:pinctrl-bcm2711:GPIO17,GPIO27,GPIO22
+con la etiqueta del chip del conector (gpiodetect las enumera):
+pinctrl-bcm2835 en una Pi 1 a 3 o Zero, pinctrl-bcm2711 en una Pi 4 o 400,
+pinctrl-rp1 en una Pi 5.
+
+Estado de salida: 0 cuando se cierra la ventana, 1 cuando falla el puerto o el
+programa (el mensaje dice por qué), 2 para una línea de órdenes incorrecta.
+</translation>
+    </message>
+</context>
+<context>
+    <name>VirtualPort</name>
+    <message>
+        <source>The virtual port's reader has gone away: standard output is a closed pipe.</source>
+        <translation>El lector del puerto virtual se ha ido: la salida estándar es una tubería cerrada.</translation>
+    </message>
+    <message>
+        <source>The virtual port's output is full: no space left on the device behind standard output.</source>
+        <translation>La salida del puerto virtual está llena: no queda espacio en el dispositivo tras la salida estándar.</translation>
     </message>
     <message>
         <source>The virtual port has no output: standard output is closed.</source>
-        <translation type="unfinished"></translation>
+        <translation>El puerto virtual no tiene salida: la salida estándar está cerrada.</translation>
     </message>
     <message>
         <source>Writing the virtual port to standard output failed: %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Falló la escritura del puerto virtual en la salida estándar: %1.</translation>
     </message>
 </context>
 <context>
     <name>pupitre::Lamp</name>
     <message>
         <source>red</source>
-        <translation type="unfinished"></translation>
+        <translation>roja</translation>
     </message>
     <message>
         <source>yellow</source>
-        <translation type="unfinished"></translation>
+        <translation>amarilla</translation>
     </message>
     <message>
         <source>green</source>
-        <translation type="unfinished"></translation>
+        <translation>verde</translation>
     </message>
     <message>
         <source>Lamp %1, off</source>
-        <translation type="unfinished"></translation>
+        <translation>Lámpara %1, apagada</translation>
     </message>
     <message>
         <source>Lamp %1, %2, lit</source>
-        <translation type="unfinished"></translation>
+        <translation>Lámpara %1, %2, encendida</translation>
     </message>
 </context>
 <context>
     <name>pupitre::frmPupitre</name>
     <message>
         <source>Lamps</source>
-        <translation type="unfinished"></translation>
+        <translation>Lámparas</translation>
     </message>
     <message>
         <source>Right to left</source>
-        <translation type="unfinished"></translation>
+        <translation>De derecha a izquierda</translation>
     </message>
     <message>
         <source>The light travels right to left at the next step: red, green, yellow.</source>
-        <translation type="unfinished"></translation>
+        <translation>La luz recorre de derecha a izquierda desde el próximo paso: roja, verde, amarilla.</translation>
     </message>
     <message>
         <source>Left to right</source>
-        <translation type="unfinished"></translation>
+        <translation>De izquierda a derecha</translation>
     </message>
     <message>
         <source>The light travels left to right at the next step: red, yellow, green.</source>
-        <translation type="unfinished"></translation>
+        <translation>La luz recorre de izquierda a derecha desde el próximo paso: roja, amarilla, verde.</translation>
     </message>
     <message>
         <source>Faster</source>
-        <translation type="unfinished"></translation>
+        <translation>Más rápido</translation>
     </message>
     <message>
         <source>Slower</source>
-        <translation type="unfinished"></translation>
+        <translation>Más lento</translation>
     </message>
     <message>
         <source>Shortens the step by %1 ms (now %2 ms; shortest %3 ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>Acorta el paso en %1 ms (ahora %2 ms; mínimo %3 ms)</translation>
     </message>
     <message>
         <source>Lengthens the step by %1 ms (now %2 ms; longest %3 ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>Alarga el paso en %1 ms (ahora %2 ms; máximo %3 ms)</translation>
     </message>
 </context>
 </TS>
