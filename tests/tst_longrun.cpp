@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many inputs in any order, and a long run: the rules of the panel hold at
 // every step, checked against a model of them.
 

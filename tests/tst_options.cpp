@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line, taken as raw bytes.
 
 #include "Options.h"

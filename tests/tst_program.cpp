@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program as a user starts it: its command line, its virtual port,
 // and the errors it ends with.
 

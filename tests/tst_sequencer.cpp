@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The running light on its own: lamps and port bytes, step by step.
 
 #include "Board.h"

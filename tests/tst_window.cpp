@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operator window as a user meets it: its layout, its lamps, its timer and
 // its buttons, driven with real mouse clicks and key presses.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "modFunciones.h"
 
 #include "GpioPort.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frmPupitre.h"
 
 #include "ErrorReport.h"
