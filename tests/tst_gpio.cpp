@@ -183,9 +183,8 @@ void tst_gpio::labelWithoutChipsSaysThereAreNone()
     QTemporaryDir dir;
     const std::filesystem::path devices = dir.path().toStdString();
     std::filesystem::create_symlink("/dev/null", devices / "gpiochip0");
-    const SystemError e = thrown([&] {
-        GpioPort port(spec("pinctrl-rp1"), GpioPaths{devices, "/sys/dev/char"});
-    });
+    const GpioPaths paths{devices, "/sys/dev/char"};
+    const SystemError e = thrown([&] { GpioPort port(spec("pinctrl-rp1"), paths); });
     QCOMPARE(e.code().value(), ENOENT);
     QVERIFY2(QString::fromStdString(e.what()).startsWith(
                  "No GPIO chip pinctrl-rp1: this machine has no GPIO chip."),
