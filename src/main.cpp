@@ -40,7 +40,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("pupitre"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pupitre"));
     QApplication::setApplicationVersion(QStringLiteral(PUPITRE_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("pupitre"));
+    QApplication::setDesktopFileName(QStringLiteral("org.pupitre.Pupitre"));
 
     pupitre::modFunciones port(options.port);
     std::unique_ptr<pupitre::frmPupitre> made;
