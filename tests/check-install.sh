@@ -30,18 +30,22 @@ id=$(basename "$metainfo" .metainfo.xml)
 grep -q "<id>$id</id>" "$metainfo" || fail "$metainfo does not carry the id $id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
     fail "$metainfo does not launch $id.desktop"
+# Software centres show no program without an age rating, and a screenshot.
+grep -q '<content_rating type="oars-' "$metainfo" || fail "$metainfo has no OARS content rating"
+grep -q '<screenshot type="default">' "$metainfo" || fail "$metainfo has no default screenshot"
 appstreamcli validate --no-net "$metainfo" >/dev/null || {
-    appstreamcli validate --no-net --explain "$metainfo" >&2
+    appstreamcli validate --no-net --explain "$metainfo" >&2 || true
     fail "the AppStream file does not validate"
 }
 appstreamcli validate-tree --no-net "$prefix" >/dev/null || {
-    appstreamcli validate-tree --no-net --explain "$prefix" >&2
+    appstreamcli validate-tree --no-net --explain "$prefix" >&2 || true
     fail "the AppStream file does not validate with the tree"
 }
 
 desktop="$share/applications/$id.desktop"
 [ -f "$desktop" ] || fail "no desktop entry $id.desktop"
-desktop-file-validate "$desktop" || fail "desktop entry does not validate"
+# Its hints and warnings count too.
+said=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$said" ] || fail "the desktop entry does not validate: $said"
 grep -qx 'StartupNotify=true' "$desktop" || fail "the desktop entry expects no startup notification"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 for size in 16 22 24 32 48 64 128 256; do
