@@ -70,7 +70,8 @@ gzip -t "$docs/changelog.gz" || fail "changelog.gz is no gzip file"
 
 manpage="$share/man/man1/pupitre.1.gz"
 [ -f "$manpage" ] || fail "no gzipped manual page"
-warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$manpage" 2>&1 >/dev/null)
+# As lintian renders it: no preprocessor but those the page asks for.
+warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$manpage" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
 LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$manpage" 2>/dev/null | grep -q -- '--port=PORT' ||
     fail "the manual page has no synopsis"

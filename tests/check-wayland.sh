@@ -57,7 +57,10 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
     "$program" --port=- >"$run/out" 2>"$run/err" </dev/null &
 program_pid=$!
-drawn() { grep -q 'wl_surface@[0-9]*\.attach(wl_buffer@' "$run/err"; }
+# An object is shown as interface@id by libwayland up to 1.21, as
+# interface#id since, and an event line may name its queue in braces.
+object='[@#][0-9]+'
+drawn() { grep -Eq "wl_surface$object\.attach\(wl_buffer$object" "$run/err"; }
 for _ in $(seq 300); do # a hang guard, 30 s
     [ "$(wc -l <"$run/out")" -ge 4 ] && drawn && break
     kill -0 "$program_pid" 2>/dev/null || break
@@ -77,11 +80,11 @@ show() {
 steps=$(head -n 3 "$run/out" | tr '\n' ' ')
 [ "$steps" = "0x378 0x01 0x378 0x02 0x378 0x04 " ] || { show; fail "the first steps were: $steps"; }
 id=$(basename "$entry" .desktop)
-for expected in "xdg_toplevel@[0-9]*\.set_title(\"Pupitre\")" \
-    "xdg_toplevel@[0-9]*\.set_app_id(\"$id\")" \
-    "^\[[0-9. ]*\] xdg_surface@[0-9]*\.configure(" \
-    "wl_surface@[0-9]*\.attach(wl_buffer@"; do
-    grep -q "$expected" "$run/err" || { show; fail "the program's connection has no $expected"; }
+for expected in "-> xdg_toplevel$object\.set_title\(\"Pupitre\"\)" \
+    "-> xdg_toplevel$object\.set_app_id\(\"${id//./\\.}\"\)" \
+    "^\[[0-9. ]*\]( \{[^}]*\})? xdg_surface$object\.configure\(" \
+    "-> wl_surface$object\.attach\(wl_buffer$object"; do
+    grep -Eq -e "$expected" "$run/err" || { show; fail "the program's connection has no $expected"; }
 done
 [ "$status" -eq 0 ] || { show; fail "SIGTERM ended the program with status $status"; }
 echo "check-wayland: window $id shown and drawn under weston, $(wc -l <"$run/out") steps, status 0 on SIGTERM"
