@@ -1,8 +1,9 @@
 # A Debian package made by CPack: `cpack -G DEB` in a build configured with
-# CMAKE_INSTALL_PREFIX=/usr (scripts/package does both).
+# CMAKE_INSTALL_PREFIX=/usr (scripts/package does both, with Debian's
+# hardening flags).
 set(CPACK_PACKAGE_NAME pupitre)
 set(CPACK_PACKAGE_VENDOR "The Pupitre developers")
-set(CPACK_PACKAGE_CONTACT "The Pupitre developers <pupitre@localhost>")
+set(CPACK_PACKAGE_CONTACT "The Pupitre developers <developers@pupitre.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "control panel for a board of three lamps on the parallel port")
 set(CPACK_PACKAGE_DESCRIPTION
     "Pupitre shows three round lamps, red, yellow and green, of which one is lit at\n\
@@ -15,8 +16,20 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://pupitre.org/)
 # The run-time dependencies are read off what the binary really links.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2")
+# The window's fonts, and Qt's Wayland platform so that a Wayland session
+# shows the window natively rather than through Xwayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, qt6-wayland")
 set(CPACK_STRIP_FILES ON)
+
+# Stripping leaves the compilers' version notes in .comment; Debian's own
+# packages drop them, as they say nothing about the program.
+install(CODE "
+if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/pupitre\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+endif()")
 include(CPack)

@@ -1,40 +1,99 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and checks what a desktop and a
-# user find there: the binary, the menu entry, the icons, the manual page.
-# Usage: check-install.sh BUILD_DIR
+# SPDX-License-Identifier: MIT
+# Checks what a desktop, a software centre and a user find in an installed
+# tree: the binary, the menu entry and its AppStream description under one id,
+# the icons at every theme size, the manual page, the copyright and changelog.
+# Usage: check-install.sh BUILD_DIR      installs the build into a temporary prefix
+#        check-install.sh --tree PREFIX  a tree laid out already (an unpacked package's usr)
 set -euo pipefail
-build=$1
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
 fail() { echo "check-install: $*" >&2; exit 1; }
-
-cmake --install "$build" --prefix "$prefix" >/dev/null
+unpacked=0
+if [ "${1:-}" = --tree ]; then
+    prefix=$2
+    unpacked=1
+else
+    build=$1
+    prefix=$(mktemp -d)
+    trap 'rm -rf "$prefix"' EXIT
+    cmake --install "$build" --prefix "$prefix" >/dev/null
+fi
+share=$prefix/share
 
 [ -x "$prefix/bin/pupitre" ] || fail "no binary"
-desktop="$prefix/share/applications/pupitre.desktop"
-[ -f "$desktop" ] || fail "no desktop entry"
-desktop-file-validate "$desktop" || fail "desktop entry does not validate"
+
+# One id names the software centres' entry, the menu entry it launches, and
+# (through Qt's desktop file name) the window, so that a desktop ties the three.
+metainfo=("$share"/metainfo/*.metainfo.xml)
+[ "${#metainfo[@]}" -eq 1 ] && [ -f "${metainfo[0]}" ] || fail "not one AppStream file: ${metainfo[*]}"
+metainfo=${metainfo[0]}
+id=$(basename "$metainfo" .metainfo.xml)
+grep -q "<id>$id</id>" "$metainfo" || fail "$metainfo does not carry the id $id"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+    fail "$metainfo does not launch $id.desktop"
+# Software centres show no program without an age rating, and a screenshot.
+grep -q '<content_rating type="oars-' "$metainfo" || fail "$metainfo has no OARS content rating"
+grep -q '<screenshot type="default">' "$metainfo" || fail "$metainfo has no default screenshot"
+appstreamcli validate --no-net "$metainfo" >/dev/null || {
+    appstreamcli validate --no-net --explain "$metainfo" >&2 || true
+    fail "the AppStream file does not validate"
+}
+appstreamcli validate-tree --no-net "$prefix" >/dev/null || {
+    appstreamcli validate-tree --no-net --explain "$prefix" >&2 || true
+    fail "the AppStream file does not validate with the tree"
+}
+
+desktop="$share/applications/$id.desktop"
+[ -f "$desktop" ] || fail "no desktop entry $id.desktop"
+# Its hints and warnings count too.
+said=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$said" ] || fail "the desktop entry does not validate: $said"
+grep -qx 'StartupNotify=true' "$desktop" || fail "the desktop entry expects no startup notification"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
-for size in 16 32; do
-    png="$prefix/share/icons/hicolor/${size}x${size}/apps/$icon.png"
+for size in 16 22 24 32 48 64 128 256; do
+    png="$share/icons/hicolor/${size}x${size}/apps/$icon.png"
     [ -f "$png" ] || fail "no ${size}px icon"
-    # The PNG header holds width and height at bytes 16-23.
-    dims=$(od -An -tu1 -j16 -N8 "$png" | awk '{print $4 "x" $8}')
+    # The PNG header holds width and height at bytes 16-23, big-endian.
+    dims=$(od -An -tu1 -j16 -N8 "$png" |
+        awk '{print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 "x" $5 * 16777216 + $6 * 65536 + $7 * 256 + $8}')
     [ "$dims" = "${size}x${size}" ] || fail "the ${size}px icon is $dims"
 done
-[ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon"
+grep -q '<svg ' "$share/icons/hicolor/scalable/apps/$icon.svg" 2>/dev/null || fail "no scalable icon"
 [ -f "$prefix/lib/modules-load.d/pupitre.conf" ] || fail "no modules-load.d entry"
-for doc in README.md LICENSE; do
-    [ -f "$prefix/share/doc/pupitre/$doc" ] || fail "no $doc"
-done
 
-manpage="$prefix/share/man/man1/pupitre.1"
-[ -f "$manpage" ] || fail "no manual page"
-warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$manpage" 2>&1 >/dev/null)
+docs=$share/doc/pupitre
+[ -f "$docs/README.md" ] || fail "no README.md"
+[ ! -e "$docs/LICENSE" ] || fail "a LICENSE beside the copyright file, which carries it"
+copyright=$docs/copyright
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" ||
+    fail "the copyright file is not in Debian's machine-readable form"
+grep -q '^ Permission is hereby granted' "$copyright" || fail "the copyright file has no licence text"
+gzip -t "$docs/changelog.gz" || fail "changelog.gz is no gzip file"
+
+manpage="$share/man/man1/pupitre.1.gz"
+[ -f "$manpage" ] || fail "no gzipped manual page"
+# As lintian renders it: no preprocessor but those the page asks for.
+warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$manpage" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
 LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$manpage" 2>/dev/null | grep -q -- '--port=PORT' ||
     fail "the manual page has no synopsis"
+manpage_es="$share/man/es/man1/pupitre.1.gz"
+[ -f "$manpage_es" ] || fail "no Spanish manual page"
+warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$manpage_es" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "the Spanish manual page renders with warnings: $warnings"
+LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$manpage_es" 2>/dev/null | grep -q -- '--port=PUERTO' ||
+    fail "the Spanish manual page has no synopsis"
 
-"$prefix/bin/pupitre" --version | grep -q '^pupitre [0-9]' || fail "--version"
-"$prefix/bin/pupitre" --help | grep -q -- '--port=PORT' || fail "--help"
-echo "check-install: the installed tree is complete"
+# The binary runs wherever its libraries are (an unpacked package may lack them).
+if [ "$unpacked" -eq 1 ] && LC_ALL=C ldd "$prefix/bin/pupitre" | grep -q 'not found'; then
+    echo "check-install: not running $prefix/bin/pupitre: its libraries are not installed"
+else
+    "$prefix/bin/pupitre" --help | grep -q -- '--port=PORT' || fail "--help"
+    # The program, the changelog and the software centres name one version.
+    version=$("$prefix/bin/pupitre" --version | sed -n 's/^pupitre \([0-9][0-9.]*\)$/\1/p')
+    [ -n "$version" ] || fail "--version"
+    logged=$(zcat "$docs/changelog.gz" | dpkg-parsechangelog -l - -S Version)
+    [ "$logged" = "$version" ] || fail "the changelog's latest version is $logged, the program's $version"
+    released=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -n 1)
+    [ "$released" = "$version" ] ||
+        fail "the AppStream file's latest release is $released, the program's $version"
+fi
+echo "check-install: the installed tree is complete (id $id)"
