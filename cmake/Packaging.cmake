@@ -4,13 +4,15 @@
 set(CPACK_PACKAGE_NAME pupitre)
 set(CPACK_PACKAGE_VENDOR "The Pupitre developers")
 set(CPACK_PACKAGE_CONTACT "The Pupitre developers <developers@pupitre.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "control panel for a board of three lamps on the parallel port")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "control panel for a board of three lamps on a parallel port or GPIO")
 set(CPACK_PACKAGE_DESCRIPTION
     "Pupitre shows three round lamps, red, yellow and green, of which one is lit at\n\
 a time, and moves the light round them on a precise timer, writing each lamp's\n\
 byte to the data register of the parallel port (0x378) through the kernel's\n\
-ppdev interface. Direction and speed are set from the window. A virtual port\n\
-prints the bytes on standard output for machines without a parallel port.")
+ppdev interface, or to GPIO lines (a Raspberry Pi, another single-board\n\
+computer or a USB GPIO bridge) through the kernel's GPIO character device.\n\
+Direction and speed are set from the window. A virtual port prints the bytes\n\
+on standard output for machines without either.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
