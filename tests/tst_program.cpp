@@ -23,6 +23,8 @@ private slots:
     void unusablePort();
     void helpAndVersion_data();
     void helpAndVersion();
+    void speaksTheUsersLanguage_data();
+    void speaksTheUsersLanguage();
 
     void readerGoneMidRunIsReported();
     void fullOutputIsReportedAtStartUp();
@@ -150,6 +152,45 @@ void tst_program::helpAndVersion()
     QVERIFY(pupitre.run());
     QCOMPARE(pupitre.process.exitCode(), 0);
     QVERIFY(QString::fromLocal8Bit(pupitre.process.readAllStandardOutput()).contains(says));
+}
+
+void tst_program::speaksTheUsersLanguage_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says"); // on standard error, or on standard output for status 0
+
+    const QString es = "es_ES.UTF-8";
+    QTest::newRow("missing device, Spanish")
+        << es << QStringList{"--port=/dev/nonexistent"} << 1
+        << "pupitre: No existe el dispositivo: /dev/nonexistent.";
+    QTest::newRow("missing device, English") << "C.UTF-8" << QStringList{"--port=/dev/nonexistent"}
+                                             << 1 << "pupitre: No such device: /dev/nonexistent.";
+    QTest::newRow("bad option, Spanish")
+        << es << QStringList{"--bogus"} << 2 << "pupitre: opción desconocida «--bogus»";
+    QTest::newRow("help, Spanish") << es << QStringList{"--help"} << 0 << "Uso: pupitre";
+    QTest::newRow("not a GPIO chip, Spanish") << es << QStringList{"--port=gpio:/dev/null:1,2,3"}
+                                              << 1 << "pupitre: /dev/null no es un chip GPIO";
+}
+
+void tst_program::speaksTheUsersLanguage()
+{
+    QFETCH(QString, lang);
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    Program pupitre(args);
+    auto env = pupitre.process.processEnvironment();
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        env.remove(name);
+    env.insert("LANG", lang);
+    pupitre.process.setProcessEnvironment(env);
+    QVERIFY(pupitre.run());
+    QCOMPARE(pupitre.process.exitCode(), status);
+    const QString said = status == 0 ? QString::fromUtf8(pupitre.process.readAllStandardOutput())
+                                     : QString::fromUtf8(pupitre.process.readAllStandardError());
+    QVERIFY2(said.contains(says), qPrintable(said.left(400)));
 }
 
 void tst_program::readerGoneMidRunIsReported()
