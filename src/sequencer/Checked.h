@@ -36,7 +36,8 @@ template <typename To, typename From> To narrow(From value)
     return result;
 }
 
-template <typename T, std::size_t N, typename Index> auto& at(std::array<T, N>& table, Index index)
+// The place of `index` in a table of N entries; throws when it has none.
+template <std::size_t N, typename Index> std::size_t place(Index index)
 {
     bool outside = static_cast<std::make_unsigned_t<Index>>(index) >= N;
     if constexpr (std::is_signed_v<Index>)
@@ -44,13 +45,18 @@ template <typename T, std::size_t N, typename Index> auto& at(std::array<T, N>& 
     if (outside)
         throw std::out_of_range("Table index " + std::to_string(index) + " out of range 0-" +
                                 std::to_string(N - 1));
-    return table[static_cast<std::size_t>(index)];
+    return static_cast<std::size_t>(index);
+}
+
+template <typename T, std::size_t N, typename Index> T& at(std::array<T, N>& table, Index index)
+{
+    return table[place<N>(index)];
 }
 
 template <typename T, std::size_t N, typename Index>
-const auto& at(const std::array<T, N>& table, Index index)
+const T& at(const std::array<T, N>& table, Index index)
 {
-    return at(const_cast<std::array<T, N>&>(table), index);
+    return table[place<N>(index)];
 }
 
 } // namespace pupitre::checked
