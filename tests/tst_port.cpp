@@ -147,16 +147,10 @@ namespace {
 // each is the read end of a pipe that nothing is written to, so a read sleeps.
 // It records what claimWithin() did with them.
 struct SleepyDevice {
-    std::vector<int> writeEnds;
-    std::vector<int> opened;
+    std::vector<UniqueFd> writeEnds; // kept open, so that a read waits for data
+    std::vector<int> opened;         // the read ends claimWithin() was given, which it owns
     std::vector<int> calledOn;
     bool earlierOnesClosed = true; // every earlier descriptor was closed before the next open
-
-    ~SleepyDevice()
-    {
-        for (int fd : writeEnds)
-            ::close(fd);
-    }
 
     UniqueFd open()
     {
@@ -166,7 +160,7 @@ struct SleepyDevice {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
             throw SystemError(errno, "pipe");
-        writeEnds.push_back(fds[1]);
+        writeEnds.emplace_back(fds[1]);
         opened.push_back(fds[0]);
         return UniqueFd(fds[0]);
     }
@@ -205,7 +199,7 @@ bool alwaysFree(int)
 // SIGALRM as it was before claimWithin(): the default, and not blocked.
 bool alarmStateUntouched()
 {
-    struct sigaction now {};
+    struct sigaction now = {};
     sigaction(SIGALRM, nullptr, &now);
     sigset_t mask;
     pthread_sigmask(SIG_SETMASK, nullptr, &mask);
@@ -254,11 +248,11 @@ void tst_port::boundedClaimNeverCallsTwiceOnADescriptor()
     QFETCH(QList<int>, strayAtMs);
     QFETCH(int, restart);
 
-    struct sigaction stray {};
+    struct sigaction stray = {};
     stray.sa_handler = onStraySignal;
     sigemptyset(&stray.sa_mask);
     stray.sa_flags = restart ? SA_RESTART : 0;
-    struct sigaction before {};
+    struct sigaction before = {};
     sigaction(SIGUSR1, &stray, &before);
 
     const pthread_t claimer = pthread_self();
@@ -305,7 +299,7 @@ void tst_port::boundedClaimWaitsForTheHolderOutsideTheKernel()
     const BoundedCall claim = claimWithin(
         400ms, [&] { return device.open(); }, [&](int) { return device.looksFree(); },
         [&](int fd) {
-            [[maybe_unused]] auto written = ::write(device.writeEnds.back(), "x", 1);
+            [[maybe_unused]] auto written = ::write(device.writeEnds.back().get(), "x", 1);
             return device.read(fd);
         });
     const qint64 elapsed = clock.elapsed();
@@ -369,7 +363,7 @@ void tst_port::boundedClaimPassesResultsThrough()
     claim = claimWithin(
         10s, [&] { return device.open(); }, alwaysFree,
         [&](int fd) {
-            [[maybe_unused]] auto written = ::write(device.writeEnds.back(), "x", 1);
+            [[maybe_unused]] auto written = ::write(device.writeEnds.back().get(), "x", 1);
             return device.read(fd);
         });
     QCOMPARE(claim.result, 1);

@@ -54,7 +54,7 @@ class Knock {
 public:
     explicit Knock(const timespec& deadline)
     {
-        struct sigaction action {};
+        struct sigaction action = {};
         action.sa_handler = interruptOnly;
         sigemptyset(&action.sa_mask);
         action.sa_flags = 0; // no SA_RESTART: the sleeping call must return EINTR
@@ -105,7 +105,7 @@ public:
     int error() const noexcept { return error_; }
 
 private:
-    struct sigaction previousAction_ {};
+    struct sigaction previousAction_ = {};
     sigset_t alarmOnly_{};
     sigset_t previousMask_{};
     timer_t timer_{};

@@ -85,7 +85,7 @@ UniqueFd openDevice(const std::string& device)
         failOpen(errno, device);
     UniqueFd owned(fd);
 
-    struct stat info {};
+    struct stat info = {};
     if (::fstat(owned.get(), &info) != 0)
         failOpen(errno, device);
     if (!S_ISCHR(info.st_mode) || major(info.st_rdev) != PP_MAJOR)
@@ -97,7 +97,7 @@ UniqueFd openDevice(const std::string& device)
 // the kernel's port number. When the kernel does not say, it may be.
 bool mayBeFree(int fd)
 {
-    struct stat info {};
+    struct stat info = {};
     if (::fstat(fd, &info) != 0)
         return true;
     return !portHeld(ParportPaths{}.kernelList, minor(info.st_rdev)).value_or(false);
@@ -141,7 +141,7 @@ void NodePresence::drain() noexcept
 
 int NodePresence::check(int nodeFd) noexcept
 {
-    struct stat info {};
+    struct stat info = {};
     if (::fstat(nodeFd, &info) != 0)
         return errno;
     return info.st_nlink == 0 ? ENODEV : 0;

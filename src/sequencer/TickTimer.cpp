@@ -99,8 +99,8 @@ void TickTimer::stop()
 
 void TickTimer::arm(const timespec& firstDeadline)
 {
-    const itimerspec spec{periodOf(intervalMs_), firstDeadline};
-    if (::timerfd_settime(fd_.get(), TFD_TIMER_ABSTIME, &spec, nullptr) != 0) {
+    const itimerspec deadlines{periodOf(intervalMs_), firstDeadline};
+    if (::timerfd_settime(fd_.get(), TFD_TIMER_ABSTIME, &deadlines, nullptr) != 0) {
         const int error = errno;
         fail(error, tr("Cannot arm the step timer: %1."));
     }
@@ -139,8 +139,8 @@ void TickTimer::expired()
         nsBetween(lastDue, doneAt) <= std::int64_t(period) * kNsPerMs / 2)
         return;
     const timespec restart = plus(doneAt, periodMs);
-    const itimerspec spec{periodOf(period), restart};
-    if (::timerfd_settime(fd_.get(), TFD_TIMER_ABSTIME, &spec, nullptr) == 0) {
+    const itimerspec deadlines{periodOf(period), restart};
+    if (::timerfd_settime(fd_.get(), TFD_TIMER_ABSTIME, &deadlines, nullptr) == 0) {
         next_ = restart;
         ++lateRestarts_;
     }
