@@ -10,9 +10,11 @@
 // For each, at a 20 ms period and at 300 ms: the median and 99th percentile of
 // |interval - period| between port writes, the drift of the last write from
 // where the grid puts it, CPU time per step and the process's peak memory.
-// Then the real program's time from start to its first port write, and its
-// resident memory once running.
+// Then what a step allocates and costs up to its port write, what the check
+// that a real port is still there adds to each write, and the real program's
+// time from start to its first port write, and its resident memory once running.
 
+#include "port/ParallelPort.h"
 #include "port/PortOutput.h"
 #include "sequencer/TickTimer.h"
 #include "window/frmPupitre.h"
@@ -313,6 +315,30 @@ void benchStepAllocations()
     }
 }
 
+// What a real port adds to every step to see that it has not gone away: one
+// fstat of the open device before its PPWDATA (NodePresence::check). The
+// port's device is a character device like /dev/null, whose fstat costs the
+// same; a ppdev device needs the port itself.
+void benchPresenceCheck()
+{
+    const int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    constexpr int kChecks = 100000;
+    const std::uint64_t before = allocations.load();
+    int failed = 0;
+    const Clock cpuBefore = cpuNs();
+    const Clock wallBefore = monotonicNs();
+    for (int i = 0; i < kChecks; ++i)
+        failed += pupitre::NodePresence::check(fd) != 0;
+    const Clock wall = monotonicNs() - wallBefore;
+    const Clock cpu = cpuNs() - cpuBefore;
+    const std::uint64_t allocated = allocations.load() - before;
+    close(fd);
+    std::printf("Presence check before each port write (fstat of the open device): %.3f µs CPU, "
+                "%.3f µs wall, %.2f allocations per check (over %d, %d failed)\n",
+                double(cpu) / 1e3 / kChecks, double(wall) / 1e3 / kChecks,
+                double(allocated) / kChecks, kChecks, failed);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -354,6 +380,7 @@ int main(int argc, char* argv[])
     }
     std::printf("\n");
     benchStepAllocations();
+    benchPresenceCheck();
     benchStart(program, starts);
     return 0;
 }

@@ -1,5 +1,9 @@
+// SPDX-License-Identifier: MIT
 // The port layer against real files, devices and pipes: every way of not
 // reaching a port must come back as a SystemError whose message says what to do.
+// What needs the kernel's own parallel-port drivers (a held port, a port that
+// goes away) is in tst_parport_guest; the mechanisms behind it are tested here
+// on calls and files that behave the same way.
 
 #include "port/BoundedWait.h"
 #include "port/ParallelPort.h"
@@ -11,14 +15,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QElapsedTimer>
+
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <map>
+#include <thread>
+#include <vector>
 
 using namespace pupitre;
 using namespace std::chrono_literals;
@@ -100,8 +110,16 @@ class tst_port : public QObject {
 private slots:
     void initTestCase() { std::signal(SIGPIPE, SIG_IGN); }
 
-    void boundedWaitGivesUpOnASleepingCall();
-    void boundedWaitPassesResultsThrough();
+    void boundedClaimGivesUpOnASleepingCall();
+    void boundedClaimNeverCallsTwiceOnADescriptor_data();
+    void boundedClaimNeverCallsTwiceOnADescriptor();
+    void boundedClaimWaitsForTheHolderOutsideTheKernel_data();
+    void boundedClaimWaitsForTheHolderOutsideTheKernel();
+    void boundedClaimKnocksUntilTheCallReturns();
+    void boundedClaimPassesResultsThrough();
+
+    void nodePresenceSeesTheNodeGo_data();
+    void nodePresenceSeesTheNodeGo();
 
     void deviceThatIsNoPort_data();
     void deviceThatIsNoPort();
@@ -110,6 +128,9 @@ private slots:
     void kernelList_data();
     void kernelList();
     void kernelListFindsThePortAtTheAddress();
+
+    void kernelSaysWhoHoldsThePort_data();
+    void kernelSaysWhoHoldsThePort();
 
     void virtualPortWritesOneLinePerByte();
     void virtualPortFailures_data();
@@ -120,41 +141,294 @@ private slots:
     void boundPortRefusesASecondAddress();
 };
 
-void tst_port::boundedWaitGivesUpOnASleepingCall()
-{
-    Pipe pipe; // nothing is ever written: read() sleeps as PPCLAIM does on a held port
-    QVERIFY(pipe.read >= 0);
-    QElapsedTimer clock;
-    clock.start();
-    char byte = 0;
-    const int result = callWithin(200ms, [&] { return int(::read(pipe.read, &byte, 1)); });
-    const int error = errno;
-    QCOMPARE(result, -1);
-    QCOMPARE(error, ETIMEDOUT);
-    QVERIFY2(clock.elapsed() >= 190, qPrintable(QString::number(clock.elapsed())));
+namespace {
 
-    // The thread's signal state is as it was: SIGALRM back to its default.
-    struct sigaction now {};
-    sigaction(SIGALRM, nullptr, &now);
-    QVERIFY(now.sa_handler == SIG_DFL);
-    sigset_t mask;
-    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
-    QVERIFY(!sigismember(&mask, SIGALRM));
+// Descriptors for claimWithin() that behave as a held port's do under PPCLAIM:
+// each is the read end of a pipe that nothing is written to, so a read sleeps.
+// It records what claimWithin() did with them.
+struct SleepyDevice {
+    std::vector<UniqueFd> writeEnds; // kept open, so that a read waits for data
+    std::vector<int> opened;         // the read ends claimWithin() was given, which it owns
+    std::vector<int> calledOn;
+    bool earlierOnesClosed = true; // every earlier descriptor was closed before the next open
+
+    UniqueFd open()
+    {
+        for (int fd : opened)
+            if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+                earlierOnesClosed = false;
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            throw SystemError(errno, "pipe");
+        writeEnds.emplace_back(fds[1]);
+        opened.push_back(fds[0]);
+        return UniqueFd(fds[0]);
+    }
+
+    int read(int fd)
+    {
+        calledOn.push_back(fd);
+        char byte = 0;
+        return int(::read(fd, &byte, 1));
+    }
+
+    // The port looks held until this long after the first look.
+    std::chrono::milliseconds heldFor{0};
+    int looks = 0;
+    std::chrono::steady_clock::time_point firstLook;
+    bool looksFree()
+    {
+        if (looks++ == 0)
+            firstLook = std::chrono::steady_clock::now();
+        return std::chrono::steady_clock::now() - firstLook >= heldFor;
+    }
+
+    BoundedCall claim(std::chrono::milliseconds limit)
+    {
+        return claimWithin(
+            limit, [this] { return open(); }, [this](int) { return looksFree(); },
+            [this](int fd) { return read(fd); });
+    }
+};
+
+bool alwaysFree(int)
+{
+    return true;
 }
 
-void tst_port::boundedWaitPassesResultsThrough()
+// SIGALRM as it was before claimWithin(): the default, and not blocked.
+bool alarmStateUntouched()
 {
-    QCOMPARE(callWithin(1s, [] { return 42; }), 42);
+    struct sigaction now = {};
+    sigaction(SIGALRM, nullptr, &now);
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    return now.sa_handler == SIG_DFL && !sigismember(&mask, SIGALRM);
+}
 
-    char byte = 0;
-    QCOMPARE(callWithin(1s, [&] { return int(::read(-1, &byte, 1)); }), -1);
-    QCOMPARE(errno, EBADF);
+void onStraySignal(int) {}
+
+} // namespace
+
+void tst_port::boundedClaimGivesUpOnASleepingCall()
+{
+    SleepyDevice device;
+    QElapsedTimer clock;
+    clock.start();
+    const BoundedCall claim = device.claim(200ms);
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(claim.result, -1);
+    QCOMPARE(claim.error, ETIMEDOUT);
+    QVERIFY(!claim.fd);
+    QVERIFY2(elapsed >= 199, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed < 1500, qPrintable(QString::number(elapsed)));
+
+    // One call, on one descriptor, closed once the call was cut short.
+    QCOMPARE(device.opened.size(), std::size_t(1));
+    QCOMPARE(device.calledOn, device.opened);
+    QVERIFY(::fcntl(device.opened[0], F_GETFD) == -1 && errno == EBADF);
+    QVERIFY(alarmStateUntouched());
+}
+
+void tst_port::boundedClaimNeverCallsTwiceOnADescriptor_data()
+{
+    QTest::addColumn<QList<int>>("strayAtMs"); // signals from another source, before the deadline
+    QTest::addColumn<int>("restart");          // whether their handler asks for SA_RESTART
+
+    QTest::newRow("none") << QList<int>{} << 0;
+    QTest::newRow("one signal") << QList<int>{100} << 0;
+    QTest::newRow("two signals") << QList<int>{60, 160} << 0;
+    // ppdev returns EINTR whatever the handler asks; a pipe read would be
+    // restarted by the kernel instead, so no new descriptor is needed.
+    QTest::newRow("one signal, SA_RESTART") << QList<int>{100} << 1;
+}
+
+void tst_port::boundedClaimNeverCallsTwiceOnADescriptor()
+{
+    QFETCH(QList<int>, strayAtMs);
+    QFETCH(int, restart);
+
+    struct sigaction stray = {};
+    stray.sa_handler = onStraySignal;
+    sigemptyset(&stray.sa_mask);
+    stray.sa_flags = restart ? SA_RESTART : 0;
+    struct sigaction before = {};
+    sigaction(SIGUSR1, &stray, &before);
+
+    const pthread_t claimer = pthread_self();
+    std::thread sender([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int at : strayAtMs) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(at));
+            pthread_kill(claimer, SIGUSR1);
+        }
+    });
+    SleepyDevice device;
+    QElapsedTimer clock;
+    clock.start();
+    const BoundedCall claim = device.claim(400ms);
+    const qint64 elapsed = clock.elapsed();
+    sender.join();
+    sigaction(SIGUSR1, &before, nullptr);
+
+    QCOMPARE(claim.error, ETIMEDOUT);
+    QVERIFY2(elapsed >= 399 && elapsed < 1900, qPrintable(QString::number(elapsed)));
+    const std::size_t expected = restart ? 1 : std::size_t(strayAtMs.size()) + 1;
+    QCOMPARE(device.opened.size(), expected);
+    QCOMPARE(device.calledOn, device.opened); // exactly one call on each, in order
+    QVERIFY(device.earlierOnesClosed);
+    QVERIFY(alarmStateUntouched());
+}
+
+void tst_port::boundedClaimWaitsForTheHolderOutsideTheKernel_data()
+{
+    QTest::addColumn<int>("heldForMs");
+    QTest::addColumn<bool>("claimed");
+    QTest::newRow("held throughout: no call at all") << 10000 << false;
+    QTest::newRow("let go of within the limit: one call") << 150 << true;
+}
+
+void tst_port::boundedClaimWaitsForTheHolderOutsideTheKernel()
+{
+    QFETCH(int, heldForMs);
+    QFETCH(bool, claimed);
+    SleepyDevice device;
+    device.heldFor = std::chrono::milliseconds(heldForMs);
+    QElapsedTimer clock;
+    clock.start();
+    const BoundedCall claim = claimWithin(
+        400ms, [&] { return device.open(); }, [&](int) { return device.looksFree(); },
+        [&](int fd) {
+            [[maybe_unused]] auto written = ::write(device.writeEnds.back().get(), "x", 1);
+            return device.read(fd);
+        });
+    const qint64 elapsed = clock.elapsed();
+
+    QCOMPARE(device.opened.size(), std::size_t(1));
+    QVERIFY2(device.looks >= 5, "looked for the holder again and again");
+    if (claimed) {
+        QCOMPARE(claim.result, 1);
+        QVERIFY(bool(claim.fd));
+        QCOMPARE(device.calledOn.size(), std::size_t(1));
+        QVERIFY2(elapsed >= heldForMs - 1 && elapsed < 400, qPrintable(QString::number(elapsed)));
+    } else {
+        QCOMPARE(claim.error, ETIMEDOUT);
+        QVERIFY(!claim.fd);
+        QVERIFY(device.calledOn.empty());
+        QVERIFY(::fcntl(device.opened[0], F_GETFD) == -1 && errno == EBADF);
+        QVERIFY2(elapsed >= 399 && elapsed < 1500, qPrintable(QString::number(elapsed)));
+    }
+    QVERIFY(alarmStateUntouched());
+}
+
+void tst_port::boundedClaimKnocksUntilTheCallReturns()
+{
+    // The first knock lands while the call is still on its way to sleep; a
+    // single knock would leave it asleep for good.
+    SleepyDevice device;
+    QElapsedTimer clock;
+    clock.start();
+    const BoundedCall claim = claimWithin(
+        50ms, [&] { return device.open(); }, alwaysFree,
+        [&](int fd) {
+            while (clock.elapsed() < 150) {
+            }
+            return device.read(fd);
+        });
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(claim.error, ETIMEDOUT);
+    QVERIFY2(elapsed < 1500, qPrintable(QString::number(elapsed)));
+    QCOMPARE(device.calledOn.size(), std::size_t(1));
+    QVERIFY(alarmStateUntouched());
+}
+
+void tst_port::boundedClaimPassesResultsThrough()
+{
+    SleepyDevice device;
+    BoundedCall claim = claimWithin(
+        1s, [&] { return device.open(); }, alwaysFree, [](int) { return 42; });
+    QCOMPARE(claim.result, 42);
+    QCOMPARE(claim.fd.get(), device.opened.at(0)); // the descriptor the call was made on
+
+    claim = claimWithin(
+        1s, [&] { return device.open(); }, alwaysFree,
+        [](int) {
+            errno = EBADF;
+            return -1;
+        });
+    QCOMPARE(claim.result, -1);
+    QCOMPARE(claim.error, EBADF);
 
     // A call that is not asleep is not cut short, however long the limit.
-    Pipe pipe;
-    QCOMPARE(::write(pipe.write, "x", 1), 1);
-    QCOMPARE(callWithin(10s, [&] { return int(::read(pipe.read, &byte, 1)); }), 1);
-    QCOMPARE(byte, 'x');
+    claim = claimWithin(
+        10s, [&] { return device.open(); }, alwaysFree,
+        [&](int fd) {
+            [[maybe_unused]] auto written = ::write(device.writeEnds.back().get(), "x", 1);
+            return device.read(fd);
+        });
+    QCOMPARE(claim.result, 1);
+
+    // A device that cannot be opened throws through, and the signal state is put back.
+    const SystemError e = thrown([] {
+        claimWithin(
+            1s, []() -> UniqueFd { throw SystemError(ENOENT, "gone"); }, alwaysFree,
+            [](int) { return 0; });
+    });
+    QCOMPARE(e.code().value(), ENOENT);
+    QVERIFY(alarmStateUntouched());
+}
+
+void tst_port::nodePresenceSeesTheNodeGo_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("wakes");
+    QTest::addColumn<int>("check"); // NodePresence::check() afterwards
+
+    QTest::newRow("nothing happens") << "none" << false << 0;
+    QTest::newRow("node unlinked") << "unlink" << true << ENODEV;
+    QTest::newRow("node unlinked, opened through a symbolic link")
+        << "unlink via link" << true << ENODEV;
+    QTest::newRow("node renamed: still there") << "rename" << true << 0;
+    QTest::newRow("node's mode changed: still there") << "chmod" << true << 0;
+    QTest::newRow("another name in its folder removed") << "unlink other" << true << 0;
+}
+
+void tst_port::nodePresenceSeesTheNodeGo()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, wakes);
+    QFETCH(int, check);
+
+    QTemporaryDir dir;
+    const std::string node = dir.filePath("parport0").toStdString();
+    const std::string other = dir.filePath("lp0").toStdString();
+    const std::string link = dir.filePath("link").toStdString();
+    std::ofstream(node) << "";
+    std::ofstream(other) << "";
+    QCOMPARE(::symlink(node.c_str(), link.c_str()), 0);
+    const std::string opened = change == "unlink via link" ? link : node;
+    const UniqueFd fd(::open(opened.c_str(), O_RDONLY | O_CLOEXEC));
+    QVERIFY(fd);
+
+    NodePresence presence(fd.get());
+    QVERIFY(presence.fd() >= 0);
+    pollfd watch{presence.fd(), POLLIN, 0};
+    QCOMPARE(::poll(&watch, 1, 0), 0);
+    QCOMPARE(NodePresence::check(fd.get()), 0);
+
+    if (change.startsWith("unlink") && change != "unlink other")
+        QCOMPARE(::unlink(node.c_str()), 0);
+    else if (change == "unlink other")
+        QCOMPARE(::unlink(other.c_str()), 0);
+    else if (change == "rename")
+        QCOMPARE(::rename(node.c_str(), (node + ".old").c_str()), 0);
+    else if (change == "chmod")
+        QCOMPARE(::chmod(node.c_str(), 0600), 0);
+
+    QCOMPARE(::poll(&watch, 1, wakes ? 1000 : 100), wakes ? 1 : 0);
+    QCOMPARE(NodePresence::check(fd.get()), check);
+    presence.drain();
+    QCOMPARE(::poll(&watch, 1, 0), 0); // taken: the event loop is not woken again for it
 }
 
 void tst_port::deviceThatIsNoPort_data()
@@ -265,6 +539,31 @@ void tst_port::kernelListFindsThePortAtTheAddress()
                                                             {"parport1", "888\t1912\n"}});
     std::ofstream(kernel.paths.devices / "parport1") << "";
     QCOMPARE(deviceForAddress(888, kernel.paths), (kernel.paths.devices / "parport1").string());
+}
+
+void tst_port::kernelSaysWhoHoldsThePort_data()
+{
+    QTest::addColumn<QString>("active"); // parport1/devices/active; "-" for none at all
+    QTest::addColumn<int>("held");       // 1 held, 0 free, -1 the kernel does not say
+    QTest::newRow("nobody") << "none\n" << 0;
+    QTest::newRow("another ppdev user") << "ppdev1\n" << 1;
+    QTest::newRow("the printer driver") << "lp1\n" << 1;
+    QTest::newRow("no such entry") << "-" << -1;
+    QTest::newRow("empty entry") << "" << -1;
+}
+
+void tst_port::kernelSaysWhoHoldsThePort()
+{
+    QFETCH(QString, active);
+    QFETCH(int, held);
+    KernelFixture kernel(std::map<std::string, std::string>{{"parport1", "888\t1912\n"}});
+    if (active != "-") {
+        std::filesystem::create_directories(kernel.paths.kernelList / "parport1" / "devices");
+        std::ofstream(kernel.paths.kernelList / "parport1" / "devices" / "active")
+            << active.toStdString();
+    }
+    const std::optional<bool> said = portHeld(kernel.paths.kernelList, 1);
+    QCOMPARE(said.has_value() ? int(*said) : -1, held);
 }
 
 void tst_port::virtualPortWritesOneLinePerByte()

@@ -1,11 +1,18 @@
+// SPDX-License-Identifier: MIT
 #include "ParallelPort.h"
 
 #include "BoundedWait.h"
+#include "PortScan.h"
 #include "SystemError.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <linux/major.h>
 #include <linux/ppdev.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -14,110 +21,193 @@
 namespace pupitre {
 namespace {
 
-// The character-device major number the kernel gives ppdev. Checking it first
-// keeps the port's ioctls away from whatever other device a path may name.
-constexpr unsigned kPpdevMajor = 99;
-
-std::string reason(int error)
+QString shownPath(const std::string& device)
 {
-    return std::generic_category().message(error);
+    return QString::fromStdString(displayPath(device));
+}
+
+QString reason(int error)
+{
+    return QString::fromStdString(errnoText(error));
+}
+
+[[noreturn]] void fail(int error, const QString& message)
+{
+    throw SystemError(error, message.toStdString());
 }
 
 [[noreturn]] void failOpen(int error, const std::string& device)
 {
-    const std::string shown = displayPath(device);
+    const QString shown = shownPath(device);
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-        throw SystemError(error, "No such device: " + shown +
-                                     ". Name an existing port device such as /dev/parport0, "
-                                     "or use --port=- for a virtual port.");
+        fail(error, ParallelPort::tr("No such device: %1. Name an existing port device such as "
+                                     "/dev/parport0, or use --port=- for a virtual port.")
+                        .arg(shown));
     case EACCES:
     case EPERM:
-        throw SystemError(error, "Permission denied on " + shown +
-                                     ": join the 'lp' group (sudo adduser $USER lp, then log in "
-                                     "again) and load the ppdev module (sudo modprobe ppdev).");
+        fail(error, ParallelPort::tr("Permission denied on %1: join the 'lp' group (sudo adduser "
+                                     "$USER lp, then log in again) and load the ppdev module "
+                                     "(sudo modprobe ppdev).")
+                        .arg(shown));
     case EISDIR:
-        throw SystemError(error, shown + " is a folder, not a parallel port device.");
+        fail(error, ParallelPort::tr("%1 is a folder, not a parallel port device.").arg(shown));
     case ENAMETOOLONG:
-        throw SystemError(error, "The port name is too long to be a device: " + shown + ".");
+        fail(error, ParallelPort::tr("The port name is too long to be a device: %1.").arg(shown));
     case ENXIO:
     case ENODEV:
-        throw SystemError(error, "The parallel port " + shown +
-                                     " is not there (its hardware or driver has gone away).");
+        fail(error, ParallelPort::tr("The parallel port %1 is not there (its hardware or driver "
+                                     "has gone away).")
+                        .arg(shown));
     default:
-        throw SystemError(error,
-                          "Cannot open the parallel port " + shown + ": " + reason(error) + ".");
+        fail(error,
+             ParallelPort::tr("Cannot open the parallel port %1: %2.").arg(shown, reason(error)));
     }
 }
 
 [[noreturn]] void failNotAPort(const std::string& device)
 {
-    throw SystemError(ENOTTY, displayPath(device) +
-                                  " is not a parallel port: name a ppdev device such as "
-                                  "/dev/parport0, or use --port=- for a virtual port.");
+    fail(ENOTTY, ParallelPort::tr("%1 is not a parallel port: name a ppdev device such as "
+                                  "/dev/parport0, or use --port=- for a virtual port.")
+                     .arg(shownPath(device)));
+}
+
+// A descriptor of the device, checked to be ppdev's before any of the port's
+// ioctls reach it. O_NONBLOCK: whatever the path names, opening must not wait.
+UniqueFd openDevice(const std::string& device)
+{
+    int fd = -1;
+    do
+        fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        failOpen(errno, device);
+    UniqueFd owned(fd);
+
+    struct stat info = {};
+    if (::fstat(owned.get(), &info) != 0)
+        failOpen(errno, device);
+    if (!S_ISCHR(info.st_mode) || major(info.st_rdev) != PP_MAJOR)
+        failNotAPort(device);
+    return owned;
+}
+
+// Whether the port behind a ppdev descriptor looks free: its minor number is
+// the kernel's port number. When the kernel does not say, it may be.
+bool mayBeFree(int fd)
+{
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0)
+        return true;
+    return !portHeld(ParportPaths{}.kernelList, minor(info.st_rdev)).value_or(false);
 }
 
 } // namespace
 
-ParallelPort::ParallelPort(std::string device, std::chrono::milliseconds claimWait)
-    : device_(std::move(device))
+NodePresence::NodePresence(int nodeFd)
 {
-    // O_NONBLOCK: whatever the path names, opening it must not wait.
-    fd_ = ::open(device_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd_ < 0)
-        failOpen(errno, device_);
+    UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!watch)
+        return;
 
-    try {
-        struct stat info {};
-        if (::fstat(fd_, &info) != 0)
-            failOpen(errno, device_);
-        if (!S_ISCHR(info.st_mode) || major(info.st_rdev) != kPpdevMajor)
-            failNotAPort(device_);
+    // /proc/self/fd/N leads to the very node that is open, even when the
+    // name given was a symbolic link; its text is the node's own path.
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", nodeFd);
+    bool watching = ::inotify_add_watch(watch.get(), self, IN_ATTRIB | IN_DELETE_SELF) >= 0;
 
-        // A plain PPCLAIM sleeps until the holder lets go; a second panel on the
-        // same port must say so at once instead.
-        if (callWithin(claimWait, [this] { return ::ioctl(fd_, PPCLAIM); }) != 0) {
-            const int error = errno;
-            if (error == ETIMEDOUT)
-                throw SystemError(EBUSY, "The parallel port " + displayPath(device_) +
-                                             " is in use by another program: close that program "
-                                             "and start Pupitre again.");
-            if (error == ENOTTY || error == EINVAL)
-                failNotAPort(device_);
-            failOpen(error, device_);
-        }
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(self, target, sizeof target - 1);
+    if (length > 0 && target[0] == '/') {
+        target[length] = '\0';
+        char* slash = std::strrchr(target, '/');
+        if (slash == target)
+            ++slash; // the node sits in "/"
+        *slash = '\0';
+        if (::inotify_add_watch(watch.get(), target, IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR) >= 0)
+            watching = true;
+    }
+    if (watching)
+        watch_ = std::move(watch);
+}
 
-        // A bidirectional port may have been left reading; the lamps need the
-        // data lines driven.
-        int forward = 0;
-        if (::ioctl(fd_, PPDATADIR, &forward) != 0) {
-            const int error = errno;
-            ::ioctl(fd_, PPRELEASE);
-            throw SystemError(error, "Cannot set the parallel port " + displayPath(device_) +
-                                         " to output: " + reason(error) + ".");
-        }
-    } catch (...) {
-        ::close(fd_);
-        fd_ = -1;
-        throw;
+void NodePresence::drain() noexcept
+{
+    alignas(inotify_event) char events[4096];
+    while (watch_ && ::read(watch_.get(), events, sizeof events) > 0) {
     }
 }
 
-ParallelPort::~ParallelPort()
+int NodePresence::check(int nodeFd) noexcept
 {
-    // Releasing does not touch the data lines: the board keeps the last byte.
-    ::ioctl(fd_, PPRELEASE);
-    ::close(fd_);
+    struct stat info = {};
+    if (::fstat(nodeFd, &info) != 0)
+        return errno;
+    return info.st_nlink == 0 ? ENODEV : 0;
+}
+
+ParallelPort::ParallelPort(std::string device, std::chrono::milliseconds claimWait)
+    : device_(std::move(device))
+{
+    // A plain PPCLAIM sleeps until the holder lets go; a second panel on the
+    // same port must say so within about a second instead.
+    BoundedCall claim = claimWithin(
+        claimWait, [this] { return openDevice(device_); }, mayBeFree,
+        [](int fd) { return ::ioctl(fd, PPCLAIM); });
+    if (claim.result != 0) {
+        if (claim.error == ETIMEDOUT)
+            fail(EBUSY, tr("The parallel port %1 is in use by another program: close that "
+                           "program and start Pupitre again.")
+                            .arg(shownPath(device_)));
+        if (claim.error == ENOTTY || claim.error == EINVAL)
+            failNotAPort(device_);
+        failOpen(claim.error, device_);
+    }
+    fd_ = std::move(claim.fd);
+
+    // A bidirectional port may have been left reading; the lamps need the
+    // data lines driven.
+    int forward = 0;
+    if (::ioctl(fd_.get(), PPDATADIR, &forward) != 0) {
+        const int error = errno;
+        fail(error, tr("Cannot set the parallel port %1 to output: %2.")
+                        .arg(shownPath(device_), reason(error)));
+    }
+
+    presence_ = NodePresence(fd_.get());
+}
+
+// Closing the descriptor releases the claim (ppdev's release does it) without
+// PPRELEASE, which would wait on ppdev's one ioctl lock for as long as another
+// program sleeps in PPCLAIM for this very port: for ever, if it has no limit.
+// Releasing does not touch the data lines: the board keeps the last byte.
+ParallelPort::~ParallelPort() = default;
+
+void ParallelPort::ensurePresent() const
+{
+    if (const int error = NodePresence::check(fd_.get()); error != 0)
+        fail(error, tr("The parallel port %1 has gone away: the kernel removed its device (an "
+                       "adapter unplugged, or its driver unbound). Reconnect the port and start "
+                       "Pupitre again.")
+                        .arg(shownPath(device_)));
+}
+
+void ParallelPort::checkPresent()
+{
+    presence_.drain();
+    ensurePresent();
 }
 
 void ParallelPort::write(std::uint8_t value)
 {
+    // ppdev goes on taking bytes for a port that is gone, and drops them.
+    ensurePresent();
     unsigned char byte = value;
-    if (::ioctl(fd_, PPWDATA, &byte) != 0) {
+    if (::ioctl(fd_.get(), PPWDATA, &byte) != 0) {
         const int error = errno;
-        throw SystemError(error, "Writing to the parallel port " + displayPath(device_) +
-                                     " failed: " + reason(error) + ".");
+        fail(error, tr("Writing to the parallel port %1 failed: %2.")
+                        .arg(shownPath(device_), reason(error)));
     }
 }
 

@@ -1,6 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include "PortScan.h"
 
 #include "SystemError.h"
+
+#include <QCoreApplication>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +17,20 @@ namespace fs = std::filesystem;
 namespace pupitre {
 namespace {
 
-const char* const kVirtualHint = "or use --port=- for a virtual port";
+// The context of this file's messages for translators.
+struct PortScan {
+    Q_DECLARE_TR_FUNCTIONS(PortScan)
+};
+
+QString text(const std::string& bytes)
+{
+    return QString::fromStdString(bytes);
+}
+
+[[noreturn]] void fail(int error, const QString& message)
+{
+    throw SystemError(error, message.toStdString());
+}
 
 // "parport12" -> 12; anything else (the kernel's "default" entry) -> nothing.
 std::optional<unsigned> portNumber(const std::string& name)
@@ -46,10 +63,10 @@ std::vector<KernelPort> listKernelPorts(const fs::path& kernelList, unsigned wan
 {
     std::error_code error;
     if (!fs::is_directory(kernelList, error))
-        throw SystemError(ENOENT, "No parallel port at " + hexAddress(wantedAddress) +
-                                      ": no parallel-port driver is loaded. Load it with "
-                                      "'sudo modprobe parport_pc ppdev', " +
-                                      kVirtualHint + ".");
+        fail(ENOENT, PortScan::tr("No parallel port at %1: no parallel-port driver is loaded. "
+                                  "Load it with 'sudo modprobe parport_pc ppdev', or use "
+                                  "--port=- for a virtual port.")
+                         .arg(text(hexAddress(wantedAddress))));
 
     std::vector<std::pair<unsigned, KernelPort>> found;
     for (const auto& entry : fs::directory_iterator(kernelList, error)) {
@@ -70,31 +87,43 @@ std::vector<KernelPort> listKernelPorts(const fs::path& kernelList, unsigned wan
     return ports;
 }
 
+std::optional<bool> portHeld(const fs::path& kernelList, unsigned number)
+{
+    std::ifstream in(kernelList / ("parport" + std::to_string(number)) / "devices" / "active");
+    std::string holder;
+    if (!std::getline(in, holder) || holder.empty())
+        return std::nullopt;
+    return holder != "none";
+}
+
 std::string deviceForAddress(unsigned address, const ParportPaths& paths)
 {
     const auto ports = listKernelPorts(paths.kernelList, address);
     const auto match = std::find_if(ports.begin(), ports.end(),
                                     [address](const KernelPort& p) { return p.base == address; });
     if (match == ports.end()) {
-        std::string listed;
+        const QString wanted = text(hexAddress(address));
+        if (ports.empty())
+            fail(ENODEV, PortScan::tr("No parallel port at %1: the kernel lists no parallel port. "
+                                      "Check that the port is enabled in the BIOS, or use "
+                                      "--port=- for a virtual port.")
+                             .arg(wanted));
+        QStringList listed;
         for (const auto& port : ports)
-            listed += (listed.empty() ? "" : ", ") + port.name + " at " + hexAddress(port.base);
-        if (listed.empty())
-            throw SystemError(ENODEV, "No parallel port at " + hexAddress(address) +
-                                          ": the kernel lists no parallel port. Check that the "
-                                          "port is enabled in the BIOS, " +
-                                          kVirtualHint + ".");
-        throw SystemError(
-            ENODEV, "No parallel port at " + hexAddress(address) + ": the kernel lists " + listed +
-                        ". Drive one of them with --port=/dev/parportN, " + kVirtualHint + ".");
+            listed << PortScan::tr("%1 at %2", "one port of the kernel's list: name, address")
+                          .arg(text(port.name), text(hexAddress(port.base)));
+        fail(ENODEV, PortScan::tr("No parallel port at %1: the kernel lists %2. Drive one of them "
+                                  "with --port=/dev/parportN, or use --port=- for a virtual port.")
+                         .arg(wanted, listed.join(QStringLiteral(", "))));
     }
 
     const fs::path device = paths.devices / match->name;
     std::error_code error;
     if (!fs::exists(fs::symlink_status(device, error)))
-        throw SystemError(ENOENT, "The parallel port at " + hexAddress(address) + " (" +
-                                      match->name + ") has no device " + device.string() +
-                                      ": load the ppdev module with 'sudo modprobe ppdev'.");
+        fail(ENOENT, PortScan::tr("The parallel port at %1 (%2) has no device %3: load the ppdev "
+                                  "module with 'sudo modprobe ppdev'.")
+                         .arg(text(hexAddress(address)), text(match->name),
+                              text(displayPath(device.string()))));
     return device.string();
 }
 

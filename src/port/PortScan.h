@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,11 @@ struct KernelPort {
 // when no parallel-port driver is loaded at all.
 std::vector<KernelPort> listKernelPorts(const std::filesystem::path& kernelList,
                                         unsigned wantedAddress);
+
+// Whether a device holds the kernel's port number `number` (parportN): its
+// devices/active file names the holder ("ppdev0", "lp0"), or says "none".
+// Nothing when the kernel does not tell.
+std::optional<bool> portHeld(const std::filesystem::path& kernelList, unsigned number);
 
 // The ppdev device of the port whose base address is `address`. Throws
 // SystemError naming the ports that were found when none sits there, and saying

@@ -1,13 +1,12 @@
+// SPDX-License-Identifier: MIT
 #include "TickTimer.h"
+
+#include "port/SystemError.h"
 
 #include <QSocketNotifier>
 
 #include <cerrno>
-#include <cstring>
-#include <stdexcept>
-#include <string>
 #include <sys/timerfd.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace pupitre {
@@ -36,15 +35,30 @@ timespec periodOf(int milliseconds)
     return plus(timespec{}, static_cast<std::uint64_t>(milliseconds));
 }
 
+// b - a in nanoseconds.
+std::int64_t nsBetween(const timespec& a, const timespec& b)
+{
+    return (std::int64_t(b.tv_sec) - std::int64_t(a.tv_sec)) * kNsPerS +
+           (std::int64_t(b.tv_nsec) - std::int64_t(a.tv_nsec));
+}
+
+// `message` has a %1 for the system's words for `error`.
+[[noreturn]] void fail(int error, const QString& message)
+{
+    throw SystemError(error, message.arg(QString::fromStdString(errnoText(error))).toStdString());
+}
+
 } // namespace
 
 TickTimer::TickTimer(QObject* parent)
     : QObject(parent)
 {
-    fd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (fd_ < 0)
-        throw std::system_error(errno, std::generic_category(), "Cannot create the step timer");
-    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    fd_.reset(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+    if (!fd_) {
+        const int error = errno;
+        fail(error, tr("Cannot create the step timer: %1."));
+    }
+    notifier_ = new QSocketNotifier(fd_.get(), QSocketNotifier::Read, this);
     notifier_->setEnabled(false);
     connect(notifier_, &QSocketNotifier::activated, this, &TickTimer::expired);
 }
@@ -52,7 +66,6 @@ TickTimer::TickTimer(QObject* parent)
 TickTimer::~TickTimer()
 {
     delete notifier_; // before the descriptor it watches goes
-    ::close(fd_);
 }
 
 void TickTimer::setInterval(int milliseconds)
@@ -86,9 +99,11 @@ void TickTimer::stop()
 
 void TickTimer::arm(const timespec& firstDeadline)
 {
-    const itimerspec spec{periodOf(intervalMs_), firstDeadline};
-    if (::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr) != 0)
-        throw std::system_error(errno, std::generic_category(), "Cannot arm the step timer");
+    const itimerspec deadlines{periodOf(intervalMs_), firstDeadline};
+    if (::timerfd_settime(fd_.get(), TFD_TIMER_ABSTIME, &deadlines, nullptr) != 0) {
+        const int error = errno;
+        fail(error, tr("Cannot arm the step timer: %1."));
+    }
     next_ = firstDeadline;
     armed_ = true;
     notifier_->setEnabled(true);
@@ -97,7 +112,7 @@ void TickTimer::arm(const timespec& firstDeadline)
 void TickTimer::disarm()
 {
     const itimerspec off{};
-    ::timerfd_settime(fd_, 0, &off, nullptr);
+    ::timerfd_settime(fd_.get(), 0, &off, nullptr);
     armed_ = false;
     notifier_->setEnabled(false);
 }
@@ -105,11 +120,30 @@ void TickTimer::disarm()
 void TickTimer::expired()
 {
     std::uint64_t count = 0;
-    if (::read(fd_, &count, sizeof count) != static_cast<ssize_t>(sizeof count))
+    if (::read(fd_.get(), &count, sizeof count) != static_cast<ssize_t>(sizeof count))
         return; // re-armed since the notifier fired: nothing is due yet
-    next_ = plus(next_, count * static_cast<std::uint64_t>(intervalMs_));
+    const int period = intervalMs_;
+    const auto periodMs = static_cast<std::uint64_t>(period);
+    const timespec lastDue = plus(next_, (count - 1) * periodMs); // the latest deadline passed
+    next_ = plus(next_, count * periodMs);
     missed_ += count - 1;
     emit timeout();
+
+    // The step is done (its byte written) only now. Had it come more than half
+    // a period after the deadline it answers, the grid's next tick would cut
+    // it short: the grid starts again from it. A step that stopped the timer
+    // or gave it a new period has armed it as it wants. Should the kernel
+    // refuse the new deadline, the timer goes on with the old grid.
+    const timespec doneAt = now();
+    if (!armed_ || intervalMs_ != period ||
+        nsBetween(lastDue, doneAt) <= std::int64_t(period) * kNsPerMs / 2)
+        return;
+    const timespec restart = plus(doneAt, periodMs);
+    const itimerspec deadlines{periodOf(period), restart};
+    if (::timerfd_settime(fd_.get(), TFD_TIMER_ABSTIME, &deadlines, nullptr) == 0) {
+        next_ = restart;
+        ++lateRestarts_;
+    }
 }
 
 } // namespace pupitre

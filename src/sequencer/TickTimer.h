@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #pragma once
+
+#include "port/UniqueFd.h"
 
 #include <QObject>
 
@@ -20,7 +23,18 @@ namespace pupitre {
 // therefore never holds up the lamps.
 //
 // When the event loop was held up past several deadlines, they become one tick
-// (as with any desktop timer) and the grid stays where it was.
+// (as with any desktop timer).
+//
+// A late tick never makes the next one early: while ticks come on time the
+// grid stays where it was (nothing drifts), but a tick whose step (the
+// timeout() handlers) ends more than half a period after the latest deadline
+// it answers starts the grid again from there, so the next tick is a full
+// period away. Two steps are thus always at least half a period apart: a lamp,
+// LED or relay is never lit for less (a relay board would take a shorter step
+// as a double click). A handler may stop the timer or give it a new period,
+// but must not delete it.
+//
+// Throws SystemError when the kernel's timer cannot be made or armed.
 class TickTimer : public QObject {
     Q_OBJECT
 
@@ -41,6 +55,8 @@ public:
 
     // Deadlines passed since the timer last ticked that were folded into that tick.
     std::uint64_t missedTicks() const noexcept { return missed_; }
+    // Ticks whose steps ended so late that the grid started again from them.
+    std::uint64_t lateRestarts() const noexcept { return lateRestarts_; }
 
 signals:
     void timeout();
@@ -50,13 +66,14 @@ private:
     void disarm();
     void expired();
 
-    int fd_ = -1;
+    UniqueFd fd_;
     QSocketNotifier* notifier_ = nullptr;
     int intervalMs_ = 0;
     bool enabled_ = false;
     bool armed_ = false;
     timespec next_{}; // the first deadline not yet counted, on CLOCK_MONOTONIC
     std::uint64_t missed_ = 0;
+    std::uint64_t lateRestarts_ = 0;
 };
 
 } // namespace pupitre
