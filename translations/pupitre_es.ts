@@ -242,6 +242,77 @@ programa (el mensaje dice por qué), 2 para una línea de órdenes incorrecta.
     </message>
 </context>
 <context>
+    <name>ParallelPort</name>
+    <message>
+        <source>No such device: %1. Name an existing port device such as /dev/parport0, or use --port=- for a virtual port.</source>
+        <translation>No existe el dispositivo: %1. Nombre un dispositivo de puerto que exista, como /dev/parport0, o use --port=- para un puerto virtual.</translation>
+    </message>
+    <message>
+        <source>Permission denied on %1: join the 'lp' group (sudo adduser $USER lp, then log in again) and load the ppdev module (sudo modprobe ppdev).</source>
+        <translation>Permiso denegado en %1: únase al grupo «lp» (sudo adduser $USER lp, y vuelva a iniciar la sesión) y cargue el módulo ppdev (sudo modprobe ppdev).</translation>
+    </message>
+    <message>
+        <source>%1 is a folder, not a parallel port device.</source>
+        <translation>%1 es una carpeta, no un dispositivo de puerto paralelo.</translation>
+    </message>
+    <message>
+        <source>The port name is too long to be a device: %1.</source>
+        <translation>El nombre del puerto es demasiado largo para ser un dispositivo: %1.</translation>
+    </message>
+    <message>
+        <source>The parallel port %1 is not there (its hardware or driver has gone away).</source>
+        <translation>El puerto paralelo %1 no está (su hardware o su controlador ha desaparecido).</translation>
+    </message>
+    <message>
+        <source>Cannot open the parallel port %1: %2.</source>
+        <translation>No se puede abrir el puerto paralelo %1: %2.</translation>
+    </message>
+    <message>
+        <source>%1 is not a parallel port: name a ppdev device such as /dev/parport0, or use --port=- for a virtual port.</source>
+        <translation>%1 no es un puerto paralelo: nombre un dispositivo ppdev como /dev/parport0, o use --port=- para un puerto virtual.</translation>
+    </message>
+    <message>
+        <source>The parallel port %1 is in use by another program: close that program and start Pupitre again.</source>
+        <translation>El puerto paralelo %1 está en uso por otro programa: cierre ese programa y vuelva a iniciar Pupitre.</translation>
+    </message>
+    <message>
+        <source>Cannot set the parallel port %1 to output: %2.</source>
+        <translation>No se puede poner el puerto paralelo %1 como salida: %2.</translation>
+    </message>
+    <message>
+        <source>The parallel port %1 has gone away: the kernel removed its device (an adapter unplugged, or its driver unbound). Reconnect the port and start Pupitre again.</source>
+        <translation>El puerto paralelo %1 ha desaparecido: el núcleo retiró su dispositivo (un adaptador desconectado, o su controlador desligado). Vuelva a conectar el puerto y vuelva a iniciar Pupitre.</translation>
+    </message>
+    <message>
+        <source>Writing to the parallel port %1 failed: %2.</source>
+        <translation>Falló la escritura en el puerto paralelo %1: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>PortScan</name>
+    <message>
+        <source>No parallel port at %1: no parallel-port driver is loaded. Load it with 'sudo modprobe parport_pc ppdev', or use --port=- for a virtual port.</source>
+        <translation>No hay puerto paralelo en %1: no hay cargado ningún controlador de puerto paralelo. Cárguelo con «sudo modprobe parport_pc ppdev», o use --port=- para un puerto virtual.</translation>
+    </message>
+    <message>
+        <source>No parallel port at %1: the kernel lists no parallel port. Check that the port is enabled in the BIOS, or use --port=- for a virtual port.</source>
+        <translation>No hay puerto paralelo en %1: el núcleo no enumera ningún puerto paralelo. Compruebe que el puerto está activado en la BIOS, o use --port=- para un puerto virtual.</translation>
+    </message>
+    <message>
+        <source>%1 at %2</source>
+        <comment>one port of the kernel's list: name, address</comment>
+        <translation>%1 en %2</translation>
+    </message>
+    <message>
+        <source>No parallel port at %1: the kernel lists %2. Drive one of them with --port=/dev/parportN, or use --port=- for a virtual port.</source>
+        <translation>No hay puerto paralelo en %1: el núcleo enumera %2. Maneje uno de ellos con --port=/dev/parportN, o use --port=- para un puerto virtual.</translation>
+    </message>
+    <message>
+        <source>The parallel port at %1 (%2) has no device %3: load the ppdev module with 'sudo modprobe ppdev'.</source>
+        <translation>El puerto paralelo en %1 (%2) no tiene dispositivo %3: cargue el módulo ppdev con «sudo modprobe ppdev».</translation>
+    </message>
+</context>
+<context>
     <name>VirtualPort</name>
     <message>
         <source>The virtual port's reader has gone away: standard output is a closed pipe.</source>
@@ -258,6 +329,13 @@ programa (el mensaje dice por qué), 2 para una línea de órdenes incorrecta.
     <message>
         <source>Writing the virtual port to standard output failed: %1.</source>
         <translation>Falló la escritura del puerto virtual en la salida estándar: %1.</translation>
+    </message>
+</context>
+<context>
+    <name>modFunciones</name>
+    <message>
+        <source>The port is bound to %1 and cannot also write %2.</source>
+        <translation>El puerto está ligado a %1 y no puede escribir también en %2.</translation>
     </message>
 </context>
 <context>
@@ -281,6 +359,17 @@ programa (el mensaje dice por qué), 2 para una línea de órdenes incorrecta.
     <message>
         <source>Lamp %1, %2, lit</source>
         <translation>Lámpara %1, %2, encendida</translation>
+    </message>
+</context>
+<context>
+    <name>pupitre::TickTimer</name>
+    <message>
+        <source>Cannot create the step timer: %1.</source>
+        <translation>No se puede crear el temporizador de pasos: %1.</translation>
+    </message>
+    <message>
+        <source>Cannot arm the step timer: %1.</source>
+        <translation>No se puede armar el temporizador de pasos: %1.</translation>
     </message>
 </context>
 <context>

@@ -41,8 +41,10 @@ void modFunciones::Out32(std::uint16_t address, std::uint8_t value)
         boundAddress_ = address;
     } else if (address != boundAddress_) {
         // One run drives one port; a second address would silently land on the first.
-        throw SystemError(EINVAL, "The port is bound to " + hexAddress(boundAddress_) +
-                                      " and cannot also write " + hexAddress(address) + ".");
+        throw SystemError(EINVAL, tr("The port is bound to %1 and cannot also write %2.")
+                                      .arg(QString::fromStdString(hexAddress(boundAddress_)),
+                                           QString::fromStdString(hexAddress(address)))
+                                      .toStdString());
     }
     bound_->write(value);
 }

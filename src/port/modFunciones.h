@@ -5,6 +5,8 @@
 #include "PortOutput.h"
 #include "PortScan.h"
 
+#include <QCoreApplication>
+
 #include <memory>
 #include <string>
 
@@ -27,6 +29,8 @@ struct PortChoice {
 // finds the port, opens and claims it, and every later write reuses it, so an
 // unreachable port is reported by the first write and by nothing earlier.
 class modFunciones final : public PortOutput {
+    Q_DECLARE_TR_FUNCTIONS(modFunciones)
+
 public:
     explicit modFunciones(PortChoice choice, ParportPaths paths = {}, int virtualFd = 1);
     ~modFunciones() override;
