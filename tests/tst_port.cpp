@@ -345,17 +345,18 @@ void tst_port::boundedClaimKnocksUntilTheCallReturns()
 void tst_port::boundedClaimPassesResultsThrough()
 {
     SleepyDevice device;
-    BoundedCall claim = claimWithin(
-        1s, [&] { return device.open(); }, alwaysFree, [](int) { return 42; });
+    const auto open = [&] {
+        return device.open();
+    };
+    BoundedCall claim = claimWithin(1s, open, alwaysFree, [](int) { return 42; });
     QCOMPARE(claim.result, 42);
     QCOMPARE(claim.fd.get(), device.opened.at(0)); // the descriptor the call was made on
 
-    claim = claimWithin(
-        1s, [&] { return device.open(); }, alwaysFree,
-        [](int) {
-            errno = EBADF;
-            return -1;
-        });
+    const auto failing = [](int) {
+        errno = EBADF;
+        return -1;
+    };
+    claim = claimWithin(1s, open, alwaysFree, failing);
     QCOMPARE(claim.result, -1);
     QCOMPARE(claim.error, EBADF);
 
