@@ -16,6 +16,7 @@
 
 #include "port/ParallelPort.h"
 #include "port/PortOutput.h"
+#include "port/UniqueFd.h"
 #include "sequencer/TickTimer.h"
 #include "window/frmPupitre.h"
 
@@ -224,7 +225,8 @@ Row benchSleep(int periodMs, std::size_t steps)
 
 Row benchTimerfd(int periodMs, std::size_t steps)
 {
-    const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+    const pupitre::UniqueFd timer(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC));
+    const int fd = timer.get();
     const timespec period{periodMs / 1000, long(periodMs % 1000) * 1'000'000};
     const itimerspec spec{period, period};
     timerfd_settime(fd, 0, &spec, nullptr);
@@ -238,7 +240,6 @@ Row benchTimerfd(int periodMs, std::size_t steps)
         row.times.push_back(monotonicNs());
     }
     row.cpu = cpuNs() - cpuStart;
-    close(fd);
     return row;
 }
 
@@ -248,24 +249,24 @@ void benchStart(const char* program, int starts)
     std::vector<double> firstWriteMs;
     long residentKiB = 0;
     for (int i = 0; i < starts; ++i) {
-        int out[2];
-        if (pipe(out) != 0)
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
             return;
+        pupitre::UniqueFd reader(fds[0]);
+        pupitre::UniqueFd writer(fds[1]);
         const Clock start = monotonicNs();
         const pid_t child = fork();
         if (child == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            const int null = open("/dev/null", O_WRONLY);
+            dup2(writer.get(), 1);
+            const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
             dup2(null, 2);
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
             execl(program, program, "--port=-", static_cast<char*>(nullptr));
             _exit(127);
         }
-        close(out[1]);
+        writer.reset();
         char c = 0;
-        while (read(out[0], &c, 1) == 1 && c != '\n') {
+        while (read(reader.get(), &c, 1) == 1 && c != '\n') {
         }
         firstWriteMs.push_back(double(monotonicNs() - start) / 1e6);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -273,7 +274,6 @@ void benchStart(const char* program, int starts)
         residentKiB = std::max(residentKiB, statusKiB(status.c_str(), "VmRSS:"));
         kill(child, SIGTERM);
         waitpid(child, nullptr, 0);
-        close(out[0]);
     }
     std::sort(firstWriteMs.begin(), firstWriteMs.end());
     std::printf("\nReal program (pupitre --port=-, offscreen), %d starts:\n", starts);
@@ -321,7 +321,8 @@ void benchStepAllocations()
 // same; a ppdev device needs the port itself.
 void benchPresenceCheck()
 {
-    const int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pupitre::UniqueFd device(open("/dev/null", O_RDWR | O_CLOEXEC));
+    const int fd = device.get();
     constexpr int kChecks = 100000;
     const std::uint64_t before = allocations.load();
     int failed = 0;
@@ -332,7 +333,6 @@ void benchPresenceCheck()
     const Clock wall = monotonicNs() - wallBefore;
     const Clock cpu = cpuNs() - cpuBefore;
     const std::uint64_t allocated = allocations.load() - before;
-    close(fd);
     std::printf("Presence check before each port write (fstat of the open device): %.3f µs CPU, "
                 "%.3f µs wall, %.2f allocations per check (over %d, %d failed)\n",
                 double(cpu) / 1e3 / kChecks, double(wall) / 1e3 / kChecks,

@@ -9,6 +9,7 @@
 #include "port/ParallelPort.h"
 #include "port/PortScan.h"
 #include "port/SystemError.h"
+#include "port/UniqueFd.h"
 #include "port/VirtualPort.h"
 #include "port/modFunciones.h"
 
@@ -47,37 +48,20 @@ template <typename F> SystemError thrown(F&& call)
 }
 
 struct Pipe {
-    int read = -1;
-    int write = -1;
+    UniqueFd readEnd;
+    UniqueFd writeEnd;
     Pipe()
     {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) == 0) {
-            read = fds[0];
-            write = fds[1];
+            readEnd.reset(fds[0]);
+            writeEnd.reset(fds[1]);
         }
-    }
-    ~Pipe()
-    {
-        closeRead();
-        closeWrite();
-    }
-    void closeRead()
-    {
-        if (read >= 0)
-            ::close(read);
-        read = -1;
-    }
-    void closeWrite()
-    {
-        if (write >= 0)
-            ::close(write);
-        write = -1;
     }
     std::string drain() const
     {
         char buffer[256];
-        const ssize_t n = ::read(read, buffer, sizeof buffer);
+        const ssize_t n = ::read(readEnd.get(), buffer, sizeof buffer);
         return n > 0 ? std::string(buffer, std::size_t(n)) : std::string();
     }
 };
@@ -481,10 +465,10 @@ void tst_port::permissionDeniedNamesTheLpGroup()
             ::_exit(3);
         const SystemError e = thrown([&] { ParallelPort port(device); });
         const std::string text = std::to_string(e.code().value()) + " " + e.what();
-        ::write(report.write, text.data(), text.size());
+        ::write(report.writeEnd.get(), text.data(), text.size());
         ::_exit(0);
     }
-    report.closeWrite();
+    report.writeEnd.reset();
     const std::string text = report.drain();
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -570,7 +554,7 @@ void tst_port::kernelSaysWhoHoldsThePort()
 void tst_port::virtualPortWritesOneLinePerByte()
 {
     Pipe pipe;
-    VirtualPort port(pipe.write, 888);
+    VirtualPort port(pipe.writeEnd.get(), 888);
     port.write(0x01);
     QCOMPARE(pipe.drain(), std::string("0x378 0x01\n")); // readable at once, not at exit
     port.write(0x02);
@@ -594,17 +578,17 @@ void tst_port::virtualPortFailures()
     QFETCH(int, error);
     QFETCH(QString, says);
     Pipe pipe;
+    UniqueFd full;
     int fd = -1;
     if (output == "closed pipe") {
-        pipe.closeRead();
-        fd = pipe.write;
+        pipe.readEnd.reset();
+        fd = pipe.writeEnd.get();
     } else if (output == "/dev/full") {
-        fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        full.reset(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+        fd = full.get();
     }
     VirtualPort port(fd, 888);
     const SystemError e = thrown([&] { port.write(0x01); });
-    if (output == "/dev/full")
-        ::close(fd);
     QCOMPARE(e.code().value(), error);
     QVERIFY2(QString::fromStdString(e.what()).contains(says), e.what());
 }
@@ -632,7 +616,7 @@ void tst_port::firstWriteReportsTheScannedPort()
 void tst_port::boundPortRefusesASecondAddress()
 {
     Pipe pipe;
-    modFunciones port({PortChoice::Kind::Virtual, {}}, {}, pipe.write);
+    modFunciones port({PortChoice::Kind::Virtual, {}}, {}, pipe.writeEnd.get());
     port.Out32(888, 0x04);
     QVERIFY(port.isBound());
     QCOMPARE(thrown([&] { port.Out32(0x278, 0x01); }).code().value(), EINVAL);
