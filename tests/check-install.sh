@@ -68,19 +68,17 @@ grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/
 grep -q '^ Permission is hereby granted' "$copyright" || fail "the copyright file has no licence text"
 gzip -t "$docs/changelog.gz" || fail "changelog.gz is no gzip file"
 
-manpage="$share/man/man1/pupitre.1.gz"
-[ -f "$manpage" ] || fail "no gzipped manual page"
-# As lintian renders it: no preprocessor but those the page asks for.
-warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$manpage" 2>&1 >/dev/null)
-[ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
-LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$manpage" 2>/dev/null | grep -q -- '--port=PORT' ||
-    fail "the manual page has no synopsis"
-manpage_es="$share/man/es/man1/pupitre.1.gz"
-[ -f "$manpage_es" ] || fail "no Spanish manual page"
-warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$manpage_es" 2>&1 >/dev/null)
-[ -z "$warnings" ] || fail "the Spanish manual page renders with warnings: $warnings"
-LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$manpage_es" 2>/dev/null | grep -q -- '--port=PUERTO' ||
-    fail "the Spanish manual page has no synopsis"
+# Each language's page, as lintian renders it: no preprocessor but those the
+# page asks for; and its synopsis, in its own words.
+for page in "man1 PORT" "es/man1 PUERTO"; do
+    read -r section synopsis <<<"$page"
+    manpage="$share/man/$section/pupitre.1.gz"
+    [ -f "$manpage" ] || fail "no gzipped manual page $manpage"
+    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$manpage" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "the manual page $manpage renders with warnings: $warnings"
+    LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$manpage" 2>/dev/null | grep -q -- "--port=$synopsis" ||
+        fail "the manual page $manpage has no synopsis"
+done
 
 # The binary runs wherever its libraries are (an unpacked package may lack them).
 if [ "$unpacked" -eq 1 ] && LC_ALL=C ldd "$prefix/bin/pupitre" | grep -q 'not found'; then

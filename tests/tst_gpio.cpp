@@ -3,6 +3,7 @@
 // line request asks of the kernel, and every way of naming something that is
 // no chip, which must come back as a SystemError saying what to do.
 
+#include "PortErrors.h"
 #include "port/GpioPort.h"
 #include "port/SystemError.h"
 #include "port/modFunciones.h"
@@ -19,16 +20,6 @@
 using namespace pupitre;
 
 namespace {
-
-template <typename F> SystemError thrown(F&& call)
-{
-    try {
-        call();
-    } catch (const SystemError& e) {
-        return e;
-    }
-    return SystemError(0, "nothing was thrown");
-}
 
 GpioSpec spec(const std::string& chip, std::vector<std::uint32_t> offsets = {0, 1, 2})
 {
@@ -123,20 +114,16 @@ void tst_gpio::requestAsksForOutputsWithTheirFirstValues()
 
 void tst_gpio::namedFileThatIsNoChip_data()
 {
-    QTest::addColumn<QString>("chip");
-    QTest::addColumn<int>("error");
-    QTest::addColumn<QString>("says");
-
-    static QTemporaryDir dir;
-    const QString plainFile = dir.filePath("gpiochip0");
-    std::ofstream(plainFile.toStdString()) << "not a device";
+    NotADevice::addColumns("chip");
+    const NotADevice notADevice = NotADevice::named("gpiochip0");
 
     QTest::newRow("character device of another driver")
         << "/dev/null" << ENOTTY << "/dev/null is not a GPIO chip: name a GPIO chip by its path";
     QTest::newRow("a chip's name that is another device")
         << "null" << ENOTTY << "/dev/null is not a GPIO chip";
-    QTest::newRow("plain file") << plainFile << ENOTTY << "/gpiochip0 is not a GPIO chip";
-    QTest::newRow("folder") << dir.path() << ENOTTY << "is a folder, not a GPIO chip";
+    QTest::newRow("plain file") << notADevice.plainFile << ENOTTY
+                                << "/gpiochip0 is not a GPIO chip";
+    QTest::newRow("folder") << notADevice.folder << ENOTTY << "is a folder, not a GPIO chip";
     QTest::newRow("missing path") << "/nonexistent/gpiochip0" << ENOENT
                                   << "No GPIO chip /nonexistent/gpiochip0: ";
     QTest::newRow("very long name")
@@ -146,13 +133,7 @@ void tst_gpio::namedFileThatIsNoChip_data()
 void tst_gpio::namedFileThatIsNoChip()
 {
     QFETCH(QString, chip);
-    QFETCH(int, error);
-    QFETCH(QString, says);
-    const SystemError e = thrown([&] { GpioPort port(spec(chip.toStdString())); });
-    QCOMPARE(e.code().value(), error);
-    const QString message = QString::fromStdString(e.what());
-    QVERIFY2(message.contains(says), qPrintable(message));
-    QVERIFY2(message.size() < 600, "a message stays readable whatever the name");
+    NotADevice::check([&] { GpioPort port(spec(chip.toStdString())); }, 600);
 }
 
 void tst_gpio::onlyDevicesOfTheGpioBusAreChips()

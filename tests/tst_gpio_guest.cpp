@@ -111,7 +111,7 @@ private:
 
 void tst_gpio_guest::initTestCase()
 {
-    harness_ = setting("PUPITRE_GPIOGUEST", PUPITRE_GPIOGUEST_DEFAULT);
+    harness_ = setting("PUPITRE_GPIOGUEST", PUPITRE_HARNESS_DEFAULT);
     program_ = QFileInfo(setting("PUPITRE_BINARY", PUPITRE_BINARY_DEFAULT)).absoluteFilePath();
     scripts_ = QStringLiteral(PUPITRE_GUEST_SCRIPTS);
     if (!QFileInfo(harness_).isExecutable()) {

@@ -40,7 +40,7 @@ QString pupitre()
 }
 QString harness()
 {
-    return setting("PUPITRE_HWPORT", PUPITRE_HWPORT_DEFAULT);
+    return setting("PUPITRE_HWPORT", PUPITRE_HARNESS_DEFAULT);
 }
 QString watchProbe()
 {
@@ -327,8 +327,8 @@ void tst_parport_guest::initTestCase()
 
     // The harness's kernel cache and its work files stay in the build folder.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString cache = setting("HWPORT_CACHE", PUPITRE_HWPORT_CACHE_DEFAULT);
-    const QString tmp = setting("TMPDIR", PUPITRE_HWPORT_TMP_DEFAULT);
+    const QString cache = setting("HWPORT_CACHE", PUPITRE_GUEST_CACHE_DEFAULT);
+    const QString tmp = setting("TMPDIR", PUPITRE_GUEST_TMP_DEFAULT);
     QVERIFY(QDir().mkpath(cache) && QDir().mkpath(tmp));
     environment.insert("HWPORT_CACHE", cache);
     environment.insert("TMPDIR", tmp);

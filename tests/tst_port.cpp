@@ -5,6 +5,7 @@
 // goes away) is in tst_parport_guest; the mechanisms behind it are tested here
 // on calls and files that behave the same way.
 
+#include "PortErrors.h"
 #include "port/BoundedWait.h"
 #include "port/ParallelPort.h"
 #include "port/PortScan.h"
@@ -35,17 +36,6 @@ using namespace pupitre;
 using namespace std::chrono_literals;
 
 namespace {
-
-// The error a call throws, or a failed test when it throws none.
-template <typename F> SystemError thrown(F&& call)
-{
-    try {
-        call();
-    } catch (const SystemError& e) {
-        return e;
-    }
-    return SystemError(0, "nothing was thrown");
-}
 
 struct Pipe {
     UniqueFd readEnd;
@@ -418,21 +408,17 @@ void tst_port::nodePresenceSeesTheNodeGo()
 
 void tst_port::deviceThatIsNoPort_data()
 {
-    QTest::addColumn<QString>("device");
-    QTest::addColumn<int>("error");
-    QTest::addColumn<QString>("says");
-
-    static QTemporaryDir dir;
-    const QString plainFile = dir.filePath("parport0");
-    std::ofstream(plainFile.toStdString()) << "not a device";
+    NotADevice::addColumns("device");
+    const NotADevice notADevice = NotADevice::named("parport0");
 
     QTest::newRow("missing device")
         << "/nonexistent/parport0" << ENOENT << "No such device: /nonexistent/parport0";
     QTest::newRow("empty name") << "" << ENOENT << "No such device";
     QTest::newRow("character device of another driver")
         << "/dev/null" << ENOTTY << "/dev/null is not a parallel port";
-    QTest::newRow("plain file") << plainFile << ENOTTY << "is not a parallel port";
-    QTest::newRow("folder") << dir.path() << EISDIR << "is a folder, not a parallel port device";
+    QTest::newRow("plain file") << notADevice.plainFile << ENOTTY << "is not a parallel port";
+    QTest::newRow("folder") << notADevice.folder << EISDIR
+                            << "is a folder, not a parallel port device";
     QTest::newRow("very long name")
         << "/dev/" + QString(5000, QLatin1Char('p')) << ENAMETOOLONG << "too long to be a device";
 }
@@ -440,13 +426,7 @@ void tst_port::deviceThatIsNoPort_data()
 void tst_port::deviceThatIsNoPort()
 {
     QFETCH(QString, device);
-    QFETCH(int, error);
-    QFETCH(QString, says);
-    const SystemError e = thrown([&] { ParallelPort port(device.toStdString()); });
-    QCOMPARE(e.code().value(), error);
-    const QString message = QString::fromStdString(e.what());
-    QVERIFY2(message.contains(says), qPrintable(message));
-    QVERIFY2(message.size() < 400, "a message stays readable whatever the name");
+    NotADevice::check([&] { ParallelPort port(device.toStdString()); }, 400);
 }
 
 void tst_port::permissionDeniedNamesTheLpGroup()
