@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "GpioPort.h"
 
+#include "DeviceNumber.h"
 #include "SystemError.h"
 
 #include <algorithm>
@@ -49,21 +50,6 @@ bool isGpioDevice(dev_t device, const GpioPaths& paths)
     return !error && bus.filename() == "gpio" && bus.parent_path().filename() == "bus";
 }
 
-// "gpiochip12" -> 12, anything else -> nothing.
-std::optional<unsigned> chipNumber(const std::string& name)
-{
-    constexpr std::string_view prefix = "gpiochip";
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
-        return std::nullopt;
-    unsigned number = 0;
-    const char* first = name.data() + prefix.size();
-    const char* last = name.data() + name.size();
-    const auto [end, error] = std::from_chars(first, last, number);
-    if (error != std::errc{} || end != last)
-        return std::nullopt;
-    return number;
-}
-
 std::optional<GpioChipInfo> chipInfo(int fd, const std::string& path)
 {
     gpiochip_info info{};
@@ -86,7 +72,7 @@ std::vector<ListedChip> listChips(const GpioPaths& paths)
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(paths.devices, error)) {
         const std::string name = entry.path().filename().string();
-        const auto number = chipNumber(name);
+        const auto number = deviceNumber("gpiochip", name);
         if (!number)
             continue;
         const std::string path = entry.path().string();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "PortScan.h"
 
+#include "DeviceNumber.h"
 #include "SystemError.h"
 
 #include <QCoreApplication>
@@ -32,21 +33,6 @@ QString text(const std::string& bytes)
     throw SystemError(error, message.toStdString());
 }
 
-// "parport12" -> 12; anything else (the kernel's "default" entry) -> nothing.
-std::optional<unsigned> portNumber(const std::string& name)
-{
-    constexpr std::string_view prefix = "parport";
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
-        return std::nullopt;
-    unsigned number = 0;
-    const char* first = name.data() + prefix.size();
-    const char* last = name.data() + name.size();
-    auto [end, error] = std::from_chars(first, last, number);
-    if (error != std::errc{} || end != last)
-        return std::nullopt;
-    return number;
-}
-
 // base-addr holds the base and the extended base, in decimal: "888\t1912".
 std::optional<unsigned> readBase(const fs::path& file)
 {
@@ -71,7 +57,7 @@ std::vector<KernelPort> listKernelPorts(const fs::path& kernelList, unsigned wan
     std::vector<std::pair<unsigned, KernelPort>> found;
     for (const auto& entry : fs::directory_iterator(kernelList, error)) {
         const std::string name = entry.path().filename().string();
-        const auto number = portNumber(name);
+        const auto number = deviceNumber("parport", name);
         if (!number)
             continue;
         if (const auto base = readBase(entry.path() / "base-addr"))
