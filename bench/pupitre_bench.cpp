@@ -14,9 +14,9 @@
 // that a real port is still there adds to each write, and the real program's
 // time from start to its first port write, and its resident memory once running.
 
-#include "port/ParallelPort.h"
 #include "port/PortOutput.h"
 #include "port/UniqueFd.h"
+#include "port/parport/ParallelPort.h"
 #include "sequencer/TickTimer.h"
 #include "window/frmPupitre.h"
 

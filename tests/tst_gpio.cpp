@@ -4,8 +4,8 @@
 // no chip, which must come back as a SystemError saying what to do.
 
 #include "PortErrors.h"
-#include "port/GpioPort.h"
 #include "port/SystemError.h"
+#include "port/gpio/GpioPort.h"
 #include "port/modFunciones.h"
 
 #include <QTemporaryDir>

@@ -6,13 +6,13 @@
 // on calls and files that behave the same way.
 
 #include "PortErrors.h"
-#include "port/BoundedWait.h"
-#include "port/ParallelPort.h"
-#include "port/PortScan.h"
 #include "port/SystemError.h"
 #include "port/UniqueFd.h"
-#include "port/VirtualPort.h"
 #include "port/modFunciones.h"
+#include "port/parport/BoundedWait.h"
+#include "port/parport/ParallelPort.h"
+#include "port/parport/PortScan.h"
+#include "port/virtual/VirtualPort.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "SystemError.h"
+#include "port/SystemError.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "modFunciones.h"
+#include "port/modFunciones.h"
 
-#include "GpioPort.h"
-#include "ParallelPort.h"
-#include "SystemError.h"
-#include "VirtualPort.h"
+#include "port/SystemError.h"
+#include "port/gpio/GpioPort.h"
+#include "port/parport/ParallelPort.h"
+#include "port/virtual/VirtualPort.h"
 
 #include <cerrno>
 

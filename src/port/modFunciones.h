@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "GpioSpec.h"
-#include "PortOutput.h"
-#include "PortScan.h"
+#include "port/PortOutput.h"
+#include "port/gpio/GpioSpec.h"
+#include "port/parport/PortScan.h"
 
 #include <QCoreApplication>
 

@@ -7,8 +7,8 @@
 //
 //   parport-watch DEVICE SECONDS
 
-#include "port/ParallelPort.h"
 #include "port/SystemError.h"
+#include "port/parport/ParallelPort.h"
 
 #include <cerrno>
 #include <chrono>

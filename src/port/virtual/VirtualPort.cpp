@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "VirtualPort.h"
+#include "port/virtual/VirtualPort.h"
 
-#include "SystemError.h"
+#include "port/SystemError.h"
 
 #include <cerrno>
 #include <poll.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "GpioSpec.h"
+#include "port/gpio/GpioSpec.h"
 
 #include <algorithm>
 #include <charconv>

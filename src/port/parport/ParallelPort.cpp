@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "ParallelPort.h"
+#include "port/parport/ParallelPort.h"
 
-#include "BoundedWait.h"
-#include "PortScan.h"
-#include "SystemError.h"
+#include "port/SystemError.h"
+#include "port/parport/BoundedWait.h"
+#include "port/parport/PortScan.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "BoundedWait.h"
+#include "port/parport/BoundedWait.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "PortScan.h"
+#include "port/parport/PortScan.h"
 
-#include "DeviceNumber.h"
-#include "SystemError.h"
+#include "port/DeviceNumber.h"
+#include "port/SystemError.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "PortOutput.h"
-#include "UniqueFd.h"
+#include "port/PortOutput.h"
+#include "port/UniqueFd.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "GpioSpec.h"
-#include "PortOutput.h"
-#include "UniqueFd.h"
+#include "port/PortOutput.h"
+#include "port/UniqueFd.h"
+#include "port/gpio/GpioSpec.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "PortOutput.h"
+#include "port/PortOutput.h"
 
 #include <QCoreApplication>
 

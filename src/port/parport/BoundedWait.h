@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "UniqueFd.h"
+#include "port/UniqueFd.h"
 
 #include <chrono>
 #include <functional>

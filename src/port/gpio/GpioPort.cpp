@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "GpioPort.h"
+#include "port/gpio/GpioPort.h"
 
-#include "DeviceNumber.h"
-#include "SystemError.h"
+#include "port/DeviceNumber.h"
+#include "port/SystemError.h"
 
 #include <algorithm>
 #include <cerrno>
