@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The GPIO port without a GPIO chip: how a byte becomes line values, what the
 // line request asks of the kernel, and every way of naming something that is
-// no chip, which must come back as a SystemError saying what to do.
+// no chip, which must come back as a PortError naming its cause.
 
 #include "PortErrors.h"
-#include "port/SystemError.h"
 #include "port/gpio/GpioPort.h"
 #include "port/modFunciones.h"
 
@@ -116,24 +115,26 @@ void tst_gpio::namedFileThatIsNoChip_data()
 {
     NotADevice::addColumns("chip");
     const NotADevice notADevice = NotADevice::named("gpiochip0");
+    const QString longName = "/dev/" + QString(5000, QLatin1Char('g'));
 
     QTest::newRow("character device of another driver")
-        << "/dev/null" << ENOTTY << "/dev/null is not a GPIO chip: name a GPIO chip by its path";
+        << "/dev/null" << ENOTTY << PortCause::NotAPort << "/dev/null";
     QTest::newRow("a chip's name that is another device")
-        << "null" << ENOTTY << "/dev/null is not a GPIO chip";
-    QTest::newRow("plain file") << notADevice.plainFile << ENOTTY
-                                << "/gpiochip0 is not a GPIO chip";
-    QTest::newRow("folder") << notADevice.folder << ENOTTY << "is a folder, not a GPIO chip";
-    QTest::newRow("missing path") << "/nonexistent/gpiochip0" << ENOENT
-                                  << "No GPIO chip /nonexistent/gpiochip0: ";
+        << "null" << ENOTTY << PortCause::NotAPort << "/dev/null";
+    QTest::newRow("plain file") << notADevice.plainFile << ENOTTY << PortCause::NotAPort
+                                << notADevice.plainFile;
+    QTest::newRow("folder") << notADevice.folder << ENOTTY << PortCause::IsAFolder
+                            << notADevice.folder;
+    QTest::newRow("missing path") << "/nonexistent/gpiochip0" << ENOENT << PortCause::NoSuchPort
+                                  << "/nonexistent/gpiochip0";
     QTest::newRow("very long name")
-        << "/dev/" + QString(5000, QLatin1Char('g')) << ENAMETOOLONG << "too long to be a device";
+        << longName << ENAMETOOLONG << PortCause::NameTooLong << longName;
 }
 
 void tst_gpio::namedFileThatIsNoChip()
 {
     QFETCH(QString, chip);
-    NotADevice::check([&] { GpioPort port(spec(chip.toStdString())); }, 600);
+    NotADevice::check([&] { GpioPort port(spec(chip.toStdString())); });
 }
 
 void tst_gpio::onlyDevicesOfTheGpioBusAreChips()
@@ -165,11 +166,10 @@ void tst_gpio::labelWithoutChipsSaysThereAreNone()
     const std::filesystem::path devices = dir.path().toStdString();
     std::filesystem::create_symlink("/dev/null", devices / "gpiochip0");
     const GpioPaths paths{devices, "/sys/dev/char"};
-    const SystemError e = thrown([&] { GpioPort port(spec("pinctrl-rp1"), paths); });
-    QCOMPARE(e.code().value(), ENOENT);
-    QVERIFY2(QString::fromStdString(e.what()).startsWith(
-                 "No GPIO chip pinctrl-rp1: this machine has no GPIO chip."),
-             e.what());
+    const PortError e = thrown([&] { GpioPort port(spec("pinctrl-rp1"), paths); });
+    QCOMPARE_CAUSE(e, PortCause::NoSuchPort, ENOENT);
+    QCOMPARE(e.subject, std::string("pinctrl-rp1"));
+    QVERIFY(e.found.empty());
 }
 
 void tst_gpio::nothingIsOpenedBeforeTheFirstWrite()
@@ -179,8 +179,8 @@ void tst_gpio::nothingIsOpenedBeforeTheFirstWrite()
     choice.gpio = spec("/dev/null");
     modFunciones port(choice);
     QVERIFY(!port.isBound());
-    const SystemError e = thrown([&] { port.Out32(0x378, 0x01); });
-    QCOMPARE(e.code().value(), ENOTTY);
+    const PortError e = thrown([&] { port.Out32(0x378, 0x01); });
+    QCOMPARE_CAUSE(e, PortCause::NotAPort, ENOTTY);
     QVERIFY(!port.isBound());
 }
 

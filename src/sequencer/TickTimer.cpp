@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "TickTimer.h"
 
-#include "port/SystemError.h"
-
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -10,6 +8,14 @@
 #include <unistd.h>
 
 namespace pupitre {
+
+TimerError::TimerError(Step failedStep, int errnoValue)
+    : std::system_error(errnoValue, std::generic_category(),
+                        failedStep == Step::Create ? "timerfd_create" : "timerfd_settime")
+    , step(failedStep)
+{
+}
+
 namespace {
 
 constexpr long kNsPerMs = 1'000'000;
@@ -42,12 +48,6 @@ std::int64_t nsBetween(const timespec& a, const timespec& b)
            (std::int64_t(b.tv_nsec) - std::int64_t(a.tv_nsec));
 }
 
-// `message` has a %1 for the system's words for `error`.
-[[noreturn]] void fail(int error, const QString& message)
-{
-    throw SystemError(error, message.arg(QString::fromStdString(errnoText(error))).toStdString());
-}
-
 } // namespace
 
 TickTimer::TickTimer(QObject* parent)
@@ -55,8 +55,7 @@ TickTimer::TickTimer(QObject* parent)
 {
     fd_.reset(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
     if (!fd_) {
-        const int error = errno;
-        fail(error, tr("Cannot create the step timer: %1."));
+        throw TimerError(TimerError::Step::Create, errno);
     }
     notifier_ = new QSocketNotifier(fd_.get(), QSocketNotifier::Read, this);
     notifier_->setEnabled(false);
@@ -101,8 +100,7 @@ void TickTimer::arm(const timespec& firstDeadline)
 {
     const itimerspec deadlines{periodOf(intervalMs_), firstDeadline};
     if (::timerfd_settime(fd_.get(), TFD_TIMER_ABSTIME, &deadlines, nullptr) != 0) {
-        const int error = errno;
-        fail(error, tr("Cannot arm the step timer: %1."));
+        throw TimerError(TimerError::Step::Arm, errno);
     }
     next_ = firstDeadline;
     armed_ = true;
