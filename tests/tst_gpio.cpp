@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The GPIO port without a GPIO chip: how a byte becomes line values, what the
-// line request asks of the kernel, and every way of naming something that is
-// no chip, which must come back as a PortError naming its cause.
+// The GPIO port without a GPIO chip: how a byte becomes line values, and every
+// way of naming something that is no chip, which must come back as a
+// PortError naming its cause. What the line request asks of the kernel is
+// proved on a real chip, in tst_gpio_guest.
 
 #include "PortErrors.h"
 #include "port/gpio/GpioPort.h"
@@ -10,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -37,8 +37,6 @@ class tst_gpio : public QObject {
 private slots:
     void lineValues_data();
     void lineValues();
-    void requestAsksForOutputsWithTheirFirstValues_data();
-    void requestAsksForOutputsWithTheirFirstValues();
 
     void namedFileThatIsNoChip_data();
     void namedFileThatIsNoChip();
@@ -80,35 +78,6 @@ void tst_gpio::lineValues()
         QCOMPARE(quint64(values->bits), bits);
         QCOMPARE(quint64(values->mask), mask);
     }
-}
-
-void tst_gpio::requestAsksForOutputsWithTheirFirstValues_data()
-{
-    QTest::addColumn<bool>("activeLow");
-    QTest::newRow("active-high") << false;
-    QTest::newRow("active-low") << true;
-}
-
-void tst_gpio::requestAsksForOutputsWithTheirFirstValues()
-{
-    QFETCH(bool, activeLow);
-    const gpio_v2_line_request request =
-        gpioOutputRequest({17, 27, 22}, GpioLineValues{0x1, 0x7}, activeLow);
-
-    QCOMPARE(request.num_lines, 3u);
-    QCOMPARE(request.offsets[0], 17u); // the red lamp's line first
-    QCOMPARE(request.offsets[1], 27u);
-    QCOMPARE(request.offsets[2], 22u);
-    QCOMPARE(QByteArray(request.consumer), QByteArray("pupitre"));
-    const std::uint64_t flags =
-        GPIO_V2_LINE_FLAG_OUTPUT | (activeLow ? GPIO_V2_LINE_FLAG_ACTIVE_LOW : 0);
-    QCOMPARE(quint64(request.config.flags), quint64(flags));
-    // The first byte travels with the request, for all the lines.
-    QCOMPARE(request.config.num_attrs, 1u);
-    QCOMPARE(request.config.attrs[0].attr.id, quint32(GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES));
-    QCOMPARE(quint64(request.config.attrs[0].attr.values), quint64(0x1));
-    QCOMPARE(quint64(request.config.attrs[0].mask), quint64(0x7));
-    QCOMPARE(request.event_buffer_size, 0u);
 }
 
 void tst_gpio::namedFileThatIsNoChip_data()
