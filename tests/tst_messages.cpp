@@ -257,11 +257,11 @@ void tst_messages::wording_data()
     row("gpio: permission", gpio(PortCause::PermissionDenied, EACCES, "/dev/gpiochip0"),
         "Permission denied on /dev/gpiochip0: the GPIO chips belong to root unless a group may "
         "use them. Join that group (gpio on Raspberry Pi OS: sudo adduser $USER gpio, then log "
-        "in again); on Debian, first install the udev rule %R as the README says.",
+        "in again); on Debian, first install the udev rule %R as 'man pupitre' explains.",
         "Permiso denegado en /dev/gpiochip0: los chips GPIO pertenecen a root salvo que un grupo "
         "pueda usarlos. Únase a ese grupo (gpio en Raspberry Pi OS: sudo adduser $USER gpio, y "
-        "vuelva a iniciar la sesión); en Debian, instale antes la regla udev %R como explica el "
-        "README.");
+        "vuelva a iniciar la sesión); en Debian, instale antes la regla udev %R como explica "
+        "«man pupitre».");
     row("gpio: not a chip", gpio(PortCause::NotAPort, ENOTTY, "/dev/null"),
         "/dev/null is not a GPIO chip: name a GPIO chip by its path (/dev/gpiochip0), its name "
         "(gpiochip0) or its label (gpiodetect lists them), or use --port=- for a virtual port.",

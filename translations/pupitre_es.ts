@@ -126,8 +126,8 @@ programa (el mensaje dice por qué), 2 para una línea de órdenes incorrecta.
         <translation>No hay chip GPIO %1: esta máquina tiene %2. Nombre uno de ellos por su etiqueta, que no cambia cuando el núcleo vuelve a numerar los chips, como en --port=gpio:%3:17,27,22.</translation>
     </message>
     <message>
-        <source>Permission denied on %1: the GPIO chips belong to root unless a group may use them. Join that group (gpio on Raspberry Pi OS: sudo adduser $USER gpio, then log in again); on Debian, first install the udev rule %2 as the README says.</source>
-        <translation>Permiso denegado en %1: los chips GPIO pertenecen a root salvo que un grupo pueda usarlos. Únase a ese grupo (gpio en Raspberry Pi OS: sudo adduser $USER gpio, y vuelva a iniciar la sesión); en Debian, instale antes la regla udev %2 como explica el README.</translation>
+        <source>Permission denied on %1: the GPIO chips belong to root unless a group may use them. Join that group (gpio on Raspberry Pi OS: sudo adduser $USER gpio, then log in again); on Debian, first install the udev rule %2 as &apos;man pupitre&apos; explains.</source>
+        <translation>Permiso denegado en %1: los chips GPIO pertenecen a root salvo que un grupo pueda usarlos. Únase a ese grupo (gpio en Raspberry Pi OS: sudo adduser $USER gpio, y vuelva a iniciar la sesión); en Debian, instale antes la regla udev %2 como explica «man pupitre».</translation>
     </message>
     <message>
         <source>%1 is a folder, not a GPIO chip</source>

@@ -195,7 +195,7 @@ QString gpioMessage(const PortError& e)
         return PortMessages::tr("Permission denied on %1: the GPIO chips belong to root unless a "
                                 "group may use them. Join that group (gpio on Raspberry Pi OS: "
                                 "sudo adduser $USER gpio, then log in again); on Debian, first "
-                                "install the udev rule %2 as the README says.")
+                                "install the udev rule %2 as 'man pupitre' explains.")
             .arg(path, gpioRule());
     case PortCause::NotAPort:
     case PortCause::IsAFolder: {
