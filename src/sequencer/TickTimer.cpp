@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "TickTimer.h"
 
+#include "port/MonotonicTime.h"
+
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -19,33 +21,18 @@ TimerError::TimerError(Step failedStep, int errnoValue)
 namespace {
 
 constexpr long kNsPerMs = 1'000'000;
-constexpr long kNsPerS = 1'000'000'000;
 
-timespec plus(timespec t, std::uint64_t milliseconds)
-{
-    const std::uint64_t ns = static_cast<std::uint64_t>(t.tv_nsec) + milliseconds * kNsPerMs;
-    t.tv_sec += static_cast<time_t>(ns / kNsPerS);
-    t.tv_nsec = static_cast<long>(ns % kNsPerS);
-    return t;
-}
+using monotonic::now;
+using monotonic::nsBetween;
 
-timespec now()
+timespec plus(const timespec& t, std::uint64_t milliseconds)
 {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t;
+    return monotonic::plus(t, std::chrono::milliseconds(milliseconds));
 }
 
 timespec periodOf(int milliseconds)
 {
-    return plus(timespec{}, static_cast<std::uint64_t>(milliseconds));
-}
-
-// b - a in nanoseconds.
-std::int64_t nsBetween(const timespec& a, const timespec& b)
-{
-    return (std::int64_t(b.tv_sec) - std::int64_t(a.tv_sec)) * kNsPerS +
-           (std::int64_t(b.tv_nsec) - std::int64_t(a.tv_nsec));
+    return monotonic::interval(std::chrono::milliseconds(milliseconds));
 }
 
 } // namespace
