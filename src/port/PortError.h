@@ -53,7 +53,8 @@ enum class PortCause {
     ReaderGone,   // the pipe's reader closed its end
     OutputFull,   // no space left behind standard output
     OutputClosed, // standard output is not open
-    // Anything else the system refused, with its errno
+    // Anything else the system refused, with its errno. Kept last: the
+    // message tests go through every cause up to it.
     Failed,
 };
 
