@@ -9,10 +9,12 @@
 #include "window/PortMessages.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -71,6 +73,52 @@ QString expected(QString text, const std::exception& error)
     return text.replace("%R", PUPITRE_GPIO_RULE);
 }
 
+// The entries of a manual page's DIAGNOSTICS, as patterns a message must
+// begin with: "..." stands for anything, and a word with a digit in it (a
+// path, an address, a count) for any word.
+QList<QRegularExpression> manualEntries(const QString& page, const QString& section)
+{
+    QFile file(page);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    QList<QRegularExpression> entries;
+    bool inSection = false;
+    QString previous;
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String(".SH ")))
+            inSection = line.mid(4).trimmed() == section;
+        else if (inSection && line.startsWith(QLatin1String(".B ")) &&
+                 (previous == QLatin1String(".TP") || previous == QLatin1String(".TQ"))) {
+            QString text = line.mid(3);
+            text.replace(QLatin1String("\\-"), QLatin1String("-"));
+            text.replace(QLatin1String("\"\"\""), QLatin1String("\""));
+            for (const QString& one : text.split(QLatin1String(" \\fR/\\fP "))) {
+                QStringList words;
+                for (const QString& word : one.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                    if (word == QLatin1String("..."))
+                        words << QStringLiteral(".*");
+                    else if (word.contains(QRegularExpression(QStringLiteral("[0-9]"))))
+                        words << QStringLiteral("\\S+");
+                    else
+                        words << QRegularExpression::escape(word).replace(
+                            QLatin1String("\\.\\.\\."), QLatin1String(".*"));
+                }
+                entries << QRegularExpression(QStringLiteral("^") + words.join(QLatin1Char(' ')));
+            }
+        }
+        previous = line.trimmed();
+    }
+    return entries;
+}
+
+bool listed(const QString& message, const QList<QRegularExpression>& entries)
+{
+    return std::any_of(entries.begin(), entries.end(), [&](const QRegularExpression& entry) {
+        return entry.match(message).hasMatch();
+    });
+}
+
 bool hasLeftOverPlaceholder(const QString& text)
 {
     static const QRegularExpression placeholder(QStringLiteral("%[0-9]"));
@@ -88,6 +136,8 @@ private slots:
     void initTestCase();
     void wording_data();
     void wording();
+    void theManualListsEveryMessage_data() { wording_data(); }
+    void theManualListsEveryMessage();
     void everyCauseOfEveryKindHasItsWords();
     void aLongNameKeepsTheMessageReadable_data();
     void aLongNameKeepsTheMessageReadable();
@@ -432,6 +482,22 @@ void tst_messages::wording()
     const std::exception& error = *fault.error;
     QCOMPARE(errorMessage(error), expected(english, error));
     QCOMPARE(inSpanish([&] { return errorMessage(error); }), expected(spanish, error));
+}
+
+void tst_messages::theManualListsEveryMessage()
+{
+    // The manual pages are the one list of messages: each has its entry there,
+    // in its language.
+    static const auto english =
+        manualEntries(PUPITRE_MANUAL_DIR "/pupitre.1", QStringLiteral("DIAGNOSTICS"));
+    static const auto spanish =
+        manualEntries(PUPITRE_MANUAL_DIR "/pupitre.es.1", QStringLiteral("DIAGNÓSTICOS"));
+    QVERIFY(english.size() > 20 && spanish.size() == english.size());
+    QFETCH(Fault, fault);
+    const QString inEnglish = errorMessage(*fault.error);
+    const QString inSpanishToo = inSpanish([&] { return errorMessage(*fault.error); });
+    QVERIFY2(listed(inEnglish, english), qPrintable(inEnglish));
+    QVERIFY2(listed(inSpanishToo, spanish), qPrintable(inSpanishToo));
 }
 
 void tst_messages::everyCauseOfEveryKindHasItsWords()
