@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "Options.h"
 
+#include "port/PortError.h"
+#include "window/PortMessages.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -36,11 +39,13 @@ bool takePort(Options& options, std::string_view value, bool& seen)
     if (value == "-") {
         options.port.kind = PortChoice::Kind::Virtual;
     } else if (value.substr(0, kGpioPrefix.size()) == kGpioPrefix) {
-        auto spec = GpioSpec::parse(value.substr(kGpioPrefix.size()), options.error);
-        if (!spec)
+        try {
+            options.port.gpio = GpioSpec::parse(value.substr(kGpioPrefix.size()));
+        } catch (const PortError& error) {
+            options.error = portMessage(error).toStdString();
             return false;
+        }
         options.port.kind = PortChoice::Kind::Gpio;
-        options.port.gpio = std::move(*spec);
     } else {
         options.port.kind = PortChoice::Kind::Device;
         options.port.device = std::string(value);

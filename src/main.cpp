@@ -3,6 +3,7 @@
 #include "port/modFunciones.h"
 #include "window/CloseOnSignal.h"
 #include "window/ErrorReport.h"
+#include "window/PortMessages.h"
 #include "window/Translations.h"
 #include "window/frmPupitre.h"
 
@@ -70,7 +71,7 @@ int main(int argc, char* argv[])
     try {
         made = std::make_unique<pupitre::frmPupitre>(port);
     } catch (const std::exception& error) { // the window's timer could not be made
-        pupitre::reportError(nullptr, error.what());
+        pupitre::reportError(nullptr, pupitre::errorMessage(error).toUtf8().constData());
         return 1;
     }
     pupitre::frmPupitre& window = *made;

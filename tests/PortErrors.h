@@ -1,24 +1,36 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "port/SystemError.h"
+#include "port/PortError.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <fstream>
+
+Q_DECLARE_METATYPE(pupitre::PortCause)
 
 // The error a call throws, or one with errno 0 (which no row expects) when it
 // throws none.
-template <typename F> pupitre::SystemError thrown(F&& call)
+template <typename F> pupitre::PortError thrown(F&& call)
 {
     try {
         call();
-    } catch (const pupitre::SystemError& e) {
+    } catch (const pupitre::PortError& e) {
         return e;
     }
-    return pupitre::SystemError(0, "nothing was thrown");
+    return pupitre::PortError(pupitre::PortKind::Virtual, pupitre::PortCause::Failed, 0,
+                              "nothing was thrown");
 }
+
+// A failure is checked by its cause and the errno behind it; the words made
+// of them are tst_messages' business.
+#define QCOMPARE_CAUSE(e, expectedCause, expectedErrno)                                            \
+    do {                                                                                           \
+        QVERIFY2((e).cause == (expectedCause), (e).what());                                        \
+        QCOMPARE((e).code().value(), expectedErrno);                                               \
+    } while (false)
 
 // Paths that name no device, for the tables of what a port does with them: a
 // plain file that has a device's name, and the folder it lies in. They last
@@ -35,24 +47,25 @@ struct NotADevice {
         return {file, dir.path()};
     }
 
-    // The columns of such a table: the path, the errno, and what the message says.
+    // The columns of such a table: the path, the errno, the cause and the
+    // path the error names (a bare chip name is looked up in /dev).
     static void addColumns(const char* path)
     {
         QTest::addColumn<QString>(path);
         QTest::addColumn<int>("error");
-        QTest::addColumn<QString>("says");
+        QTest::addColumn<pupitre::PortCause>("cause");
+        QTest::addColumn<QString>("subject");
     }
 
-    // Opening the row's path must fail with the row's errno and words, in a
-    // message that stays readable however long the path.
-    template <typename Open> static void check(Open&& open, qsizetype longest)
+    // Opening the row's path must fail with the row's errno and cause, and
+    // name what it was about.
+    template <typename Open> static void check(Open&& open)
     {
         QFETCH(int, error);
-        QFETCH(QString, says);
-        const pupitre::SystemError e = thrown(open);
-        QCOMPARE(e.code().value(), error);
-        const QString message = QString::fromStdString(e.what());
-        QVERIFY2(message.contains(says), qPrintable(message));
-        QVERIFY2(message.size() < longest, "a message stays readable whatever the name");
+        QFETCH(pupitre::PortCause, cause);
+        QFETCH(QString, subject);
+        const pupitre::PortError e = thrown(open);
+        QCOMPARE_CAUSE(e, cause, error);
+        QCOMPARE(QString::fromStdString(e.subject), subject);
     }
 };

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "port/PortError.h"
 #include "port/PortOutput.h"
-#include "port/SystemError.h"
 
 #include <QElapsedTimer>
 
@@ -27,8 +27,8 @@ public:
         if (onWrite)
             onWrite();
         if (failAfter >= 0 && static_cast<int>(writes.size()) >= failAfter)
-            throw pupitre::SystemError(EIO, "Writing to the parallel port /dev/parport0 failed: "
-                                            "Input/output error.");
+            throw pupitre::PortError(pupitre::PortKind::Parallel, pupitre::PortCause::WriteFailed,
+                                     EIO, "/dev/parport0");
         writes.push_back({address, value, clock_.nsecsElapsed()});
     }
 

@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The GPIO port without a GPIO chip: how a byte becomes line values, what the
-// line request asks of the kernel, and every way of naming something that is
-// no chip, which must come back as a SystemError saying what to do.
+// The GPIO port without a GPIO chip: how a byte becomes line values, and every
+// way of naming something that is no chip, which must come back as a
+// PortError naming its cause. What the line request asks of the kernel is
+// proved on a real chip, in tst_gpio_guest.
 
 #include "PortErrors.h"
-#include "port/SystemError.h"
 #include "port/gpio/GpioPort.h"
 #include "port/modFunciones.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -38,8 +37,6 @@ class tst_gpio : public QObject {
 private slots:
     void lineValues_data();
     void lineValues();
-    void requestAsksForOutputsWithTheirFirstValues_data();
-    void requestAsksForOutputsWithTheirFirstValues();
 
     void namedFileThatIsNoChip_data();
     void namedFileThatIsNoChip();
@@ -83,57 +80,30 @@ void tst_gpio::lineValues()
     }
 }
 
-void tst_gpio::requestAsksForOutputsWithTheirFirstValues_data()
-{
-    QTest::addColumn<bool>("activeLow");
-    QTest::newRow("active-high") << false;
-    QTest::newRow("active-low") << true;
-}
-
-void tst_gpio::requestAsksForOutputsWithTheirFirstValues()
-{
-    QFETCH(bool, activeLow);
-    const gpio_v2_line_request request =
-        gpioOutputRequest({17, 27, 22}, GpioLineValues{0x1, 0x7}, activeLow);
-
-    QCOMPARE(request.num_lines, 3u);
-    QCOMPARE(request.offsets[0], 17u); // the red lamp's line first
-    QCOMPARE(request.offsets[1], 27u);
-    QCOMPARE(request.offsets[2], 22u);
-    QCOMPARE(QByteArray(request.consumer), QByteArray("pupitre"));
-    const std::uint64_t flags =
-        GPIO_V2_LINE_FLAG_OUTPUT | (activeLow ? GPIO_V2_LINE_FLAG_ACTIVE_LOW : 0);
-    QCOMPARE(quint64(request.config.flags), quint64(flags));
-    // The first byte travels with the request, for all the lines.
-    QCOMPARE(request.config.num_attrs, 1u);
-    QCOMPARE(request.config.attrs[0].attr.id, quint32(GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES));
-    QCOMPARE(quint64(request.config.attrs[0].attr.values), quint64(0x1));
-    QCOMPARE(quint64(request.config.attrs[0].mask), quint64(0x7));
-    QCOMPARE(request.event_buffer_size, 0u);
-}
-
 void tst_gpio::namedFileThatIsNoChip_data()
 {
     NotADevice::addColumns("chip");
     const NotADevice notADevice = NotADevice::named("gpiochip0");
+    const QString longName = "/dev/" + QString(5000, QLatin1Char('g'));
 
     QTest::newRow("character device of another driver")
-        << "/dev/null" << ENOTTY << "/dev/null is not a GPIO chip: name a GPIO chip by its path";
+        << "/dev/null" << ENOTTY << PortCause::NotAPort << "/dev/null";
     QTest::newRow("a chip's name that is another device")
-        << "null" << ENOTTY << "/dev/null is not a GPIO chip";
-    QTest::newRow("plain file") << notADevice.plainFile << ENOTTY
-                                << "/gpiochip0 is not a GPIO chip";
-    QTest::newRow("folder") << notADevice.folder << ENOTTY << "is a folder, not a GPIO chip";
-    QTest::newRow("missing path") << "/nonexistent/gpiochip0" << ENOENT
-                                  << "No GPIO chip /nonexistent/gpiochip0: ";
+        << "null" << ENOTTY << PortCause::NotAPort << "/dev/null";
+    QTest::newRow("plain file") << notADevice.plainFile << ENOTTY << PortCause::NotAPort
+                                << notADevice.plainFile;
+    QTest::newRow("folder") << notADevice.folder << ENOTTY << PortCause::IsAFolder
+                            << notADevice.folder;
+    QTest::newRow("missing path") << "/nonexistent/gpiochip0" << ENOENT << PortCause::NoSuchPort
+                                  << "/nonexistent/gpiochip0";
     QTest::newRow("very long name")
-        << "/dev/" + QString(5000, QLatin1Char('g')) << ENAMETOOLONG << "too long to be a device";
+        << longName << ENAMETOOLONG << PortCause::NameTooLong << longName;
 }
 
 void tst_gpio::namedFileThatIsNoChip()
 {
     QFETCH(QString, chip);
-    NotADevice::check([&] { GpioPort port(spec(chip.toStdString())); }, 600);
+    NotADevice::check([&] { GpioPort port(spec(chip.toStdString())); });
 }
 
 void tst_gpio::onlyDevicesOfTheGpioBusAreChips()
@@ -165,11 +135,10 @@ void tst_gpio::labelWithoutChipsSaysThereAreNone()
     const std::filesystem::path devices = dir.path().toStdString();
     std::filesystem::create_symlink("/dev/null", devices / "gpiochip0");
     const GpioPaths paths{devices, "/sys/dev/char"};
-    const SystemError e = thrown([&] { GpioPort port(spec("pinctrl-rp1"), paths); });
-    QCOMPARE(e.code().value(), ENOENT);
-    QVERIFY2(QString::fromStdString(e.what()).startsWith(
-                 "No GPIO chip pinctrl-rp1: this machine has no GPIO chip."),
-             e.what());
+    const PortError e = thrown([&] { GpioPort port(spec("pinctrl-rp1"), paths); });
+    QCOMPARE_CAUSE(e, PortCause::NoSuchPort, ENOENT);
+    QCOMPARE(e.subject, std::string("pinctrl-rp1"));
+    QVERIFY(e.found.empty());
 }
 
 void tst_gpio::nothingIsOpenedBeforeTheFirstWrite()
@@ -179,8 +148,8 @@ void tst_gpio::nothingIsOpenedBeforeTheFirstWrite()
     choice.gpio = spec("/dev/null");
     modFunciones port(choice);
     QVERIFY(!port.isBound());
-    const SystemError e = thrown([&] { port.Out32(0x378, 0x01); });
-    QCOMPARE(e.code().value(), ENOTTY);
+    const PortError e = thrown([&] { port.Out32(0x378, 0x01); });
+    QCOMPARE_CAUSE(e, PortCause::NotAPort, ENOTTY);
     QVERIFY(!port.isBound());
 }
 

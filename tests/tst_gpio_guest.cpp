@@ -3,22 +3,16 @@
 // with a simulated chip (gpio-sim) and reads back every level the program
 // drove on its lines, with the time it was driven.
 
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
+#include "GuestHarness.h"
+
 #include <QRegularExpression>
-#include <QTest>
 
 #include <algorithm>
 #include <optional>
 
 namespace {
 
-QString setting(const char* variable, const char* fallback)
-{
-    const QByteArray value = qgetenv(variable);
-    return value.isEmpty() ? QString::fromLocal8Bit(fallback) : QString::fromLocal8Bit(value);
-}
+using guest::setting;
 
 struct Change {
     double at; // seconds since the guest started the command
@@ -114,57 +108,42 @@ void tst_gpio_guest::initTestCase()
     harness_ = setting("PUPITRE_GPIOGUEST", PUPITRE_HARNESS_DEFAULT);
     program_ = QFileInfo(setting("PUPITRE_BINARY", PUPITRE_BINARY_DEFAULT)).absoluteFilePath();
     scripts_ = QStringLiteral(PUPITRE_GUEST_SCRIPTS);
-    if (!QFileInfo(harness_).isExecutable()) {
-        const QString why =
-            QStringLiteral("no GPIO guest harness at %1 (set PUPITRE_GPIOGUEST)").arg(harness_);
-        if (qgetenv("PUPITRE_REQUIRE_GUEST") == "1")
-            QFAIL(qPrintable(why));
-        QSKIP(qPrintable(why));
-    }
+    GUEST_REQUIRE_HARNESS(harness_, "PUPITRE_GPIOGUEST");
     QVERIFY2(QFileInfo(program_).isExecutable(), qPrintable(program_));
 
     // The harness's module cache and its work files stay in the build folder.
-    env_ = QProcessEnvironment::systemEnvironment();
-    const QString cache = setting("GPIOGUEST_CACHE", PUPITRE_GUEST_CACHE_DEFAULT);
-    const QString tmp = setting("TMPDIR", PUPITRE_GUEST_TMP_DEFAULT);
-    QVERIFY(QDir().mkpath(cache) && QDir().mkpath(tmp));
-    env_.insert("GPIOGUEST_CACHE", cache);
-    env_.insert("TMPDIR", tmp);
+    env_ = guest::environment("GPIOGUEST_CACHE", PUPITRE_GUEST_CACHE_DEFAULT,
+                              PUPITRE_GUEST_TMP_DEFAULT);
+    QVERIFY(!env_.isEmpty());
 }
 
 GuestRun tst_gpio_guest::run(const QStringList& options, const QStringList& command)
 {
-    QProcess harness;
-    harness.setProcessEnvironment(env_);
-    harness.setProgram(harness_);
     // The first run also builds gpio-sim, which takes a while.
-    harness.setArguments(QStringList{"--qt", "--timeout", "60", "--file", program_} + options +
-                         QStringList{"--"} + command);
-    harness.start();
+    const guest::Run ran = guest::run(harness_,
+                                      QStringList{"--qt", "--timeout", "60", "--file", program_} +
+                                          options + QStringList{"--"} + command,
+                                      env_);
     GuestRun result;
-    if (!harness.waitForFinished(300000)) {
-        harness.kill();
-        harness.waitForFinished();
+    if (!ran.finished) {
         result.err = QStringLiteral("the harness did not finish");
         return result;
     }
-    result.status = harness.exitStatus() == QProcess::NormalExit ? harness.exitCode() : -1;
-    for (const QByteArray& line : harness.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.trimmed().split(' ');
+    result.status = ran.exitCode;
+    for (const QString& line : ran.out.split(QLatin1Char('\n'))) {
+        const QStringList fields = line.trimmed().split(QLatin1Char(' '));
         bool ok = false;
         if (fields.size() == 2)
             result.bank.push_back({fields[0].toDouble(), fields[1].toUInt(&ok, 16)});
     }
-    result.err = QString::fromLocal8Bit(harness.readAllStandardError());
-    const QStringList lines = result.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    result.err = ran.err;
+    result.guest = ran.guest;
     const QRegularExpression zero(
         QStringLiteral("time 0 is the guest's CLOCK_MONOTONIC ([0-9.]+) s"));
-    for (const QString& line : lines) {
-        if (line.startsWith(QLatin1String("guest| ")))
-            result.guest << line.mid(7);
-        else if (const auto match = zero.match(line); match.hasMatch())
+    for (const QString& line : ran.harness)
+        if (const auto match = zero.match(line); match.hasMatch())
             result.startedAt = match.captured(1).toDouble();
-    }
+    const QStringList lines = ran.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (!lines.isEmpty())
         result.summary = lines.last();
     return result;

@@ -36,14 +36,16 @@ public:
     std::uint8_t last = 0;
 };
 
-// The rules the panel must keep, as plainly as they can be said.
+// The rules the panel must keep, as plainly as they can be said. The speed
+// rule is the sequencer's own (its table is tst_sequencer::speedRules): here
+// the window must follow it, press after press.
 struct Model {
     int period = 300;
     int sentido = 1;
     int pos = 0;
 
-    void faster() { period = period - 20 <= 0 ? 20 : period - 20; }
-    void slower() { period = period < 5000 ? period + 20 : period; }
+    void faster() { period = Sequencer::faster(period); }
+    void slower() { period = Sequencer::slower(period); }
     void step() { pos = sentido == 1 ? (pos + 1) % 3 : (pos + 2) % 3; }
 };
 

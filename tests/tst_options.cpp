@@ -2,6 +2,7 @@
 // The command line, taken as raw bytes.
 
 #include "Options.h"
+#include "PortErrors.h"
 
 #include <QTest>
 
@@ -94,46 +95,44 @@ void tst_options::gpio_data()
     QTest::addColumn<QByteArray>("chip");
     QTest::addColumn<QStringList>("lines"); // "17" for an offset, "=NAME" for a name
     QTest::addColumn<bool>("activeLow");
-    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("cause");        // a PortCause, or -1 when the value is taken
+    QTest::addColumn<QByteArray>("about"); // what the error names
 
+    constexpr int taken = -1;
     QTest::newRow("offsets on a chip's name")
         << QByteArray("gpio:gpiochip0:17,27,22") << QByteArray("gpiochip0")
-        << QStringList{"17", "27", "22"} << false << "";
+        << QStringList{"17", "27", "22"} << false << taken << QByteArray();
     QTest::newRow("names on a label, active-low")
         << QByteArray("gpio:pinctrl-rp1:GPIO17,GPIO27,GPIO22:active-low")
-        << QByteArray("pinctrl-rp1") << QStringList{"=GPIO17", "=GPIO27", "=GPIO22"} << true << "";
+        << QByteArray("pinctrl-rp1") << QStringList{"=GPIO17", "=GPIO27", "=GPIO22"} << true
+        << taken << QByteArray();
     QTest::newRow("a path") << QByteArray("gpio:/dev/gpiochip4:5") << QByteArray("/dev/gpiochip4")
-                            << QStringList{"5"} << false << "";
+                            << QStringList{"5"} << false << taken << QByteArray();
     QTest::newRow("a label with colons of its own")
         << QByteArray("gpio:INT34C5:00:3,RELAY,4") << QByteArray("INT34C5:00")
-        << QStringList{"3", "=RELAY", "4"} << false << "";
+        << QStringList{"3", "=RELAY", "4"} << false << taken << QByteArray();
     QTest::newRow("eight lines") << QByteArray("gpio:c:0,1,2,3,4,5,6,7") << QByteArray("c")
                                  << QStringList{"0", "1", "2", "3", "4", "5", "6", "7"} << false
-                                 << "";
+                                 << taken << QByteArray();
+
     const QStringList none;
-    QTest::newRow("nothing after gpio:")
-        << QByteArray("gpio:") << QByteArray() << none << false << "needs a chip and its lines";
-    QTest::newRow("no lines") << QByteArray("gpio:gpiochip0") << QByteArray() << none << false
-                              << "needs a chip and its lines, as in --port=gpio:gpiochip0:17,27,22";
-    QTest::newRow("empty lines") << QByteArray("gpio:gpiochip0:") << QByteArray() << none << false
-                                 << "needs a chip and its lines";
-    QTest::newRow("no chip") << QByteArray("gpio::17") << QByteArray() << none << false
-                             << "needs a chip and its lines";
-    QTest::newRow("only active-low") << QByteArray("gpio:gpiochip0:active-low") << QByteArray()
-                                     << none << false << "needs a chip and its lines";
-    QTest::newRow("an empty line") << QByteArray("gpio:gpiochip0:17,,22") << QByteArray() << none
-                                   << false << "a line is missing in '17,,22'";
-    QTest::newRow("a trailing comma")
-        << QByteArray("gpio:gpiochip0:17,") << QByteArray() << none << false << "a line is missing";
-    QTest::newRow("nine lines") << QByteArray("gpio:c:0,1,2,3,4,5,6,7,8") << QByteArray() << none
-                                << false << "at most 8 lines";
-    QTest::newRow("an offset twice") << QByteArray("gpio:c:17,017") << QByteArray() << none << false
-                                     << "line 017 is named twice";
-    QTest::newRow("an offset past 32 bits")
-        << QByteArray("gpio:c:4294967296") << QByteArray() << none << false
-        << "4294967296 is too large to be a line's offset";
-    QTest::newRow("a name twice") << QByteArray("gpio:c:LED,1,LED") << QByteArray() << none << false
-                                  << "line LED is named twice";
+    const auto refused = [&none](const char* row, const char* value, PortCause cause,
+                                 const char* about) {
+        QTest::newRow(row) << QByteArray(value) << QByteArray() << none << false << int(cause)
+                           << QByteArray(about);
+    };
+    refused("nothing after gpio:", "gpio:", PortCause::MalformedChoice, "");
+    refused("no lines", "gpio:gpiochip0", PortCause::MalformedChoice, "gpiochip0");
+    refused("empty lines", "gpio:gpiochip0:", PortCause::MalformedChoice, "gpiochip0:");
+    refused("no chip", "gpio::17", PortCause::MalformedChoice, ":17");
+    refused("only active-low", "gpio:gpiochip0:active-low", PortCause::MalformedChoice,
+            "gpiochip0");
+    refused("an empty line", "gpio:gpiochip0:17,,22", PortCause::MissingLine, "17,,22");
+    refused("a trailing comma", "gpio:gpiochip0:17,", PortCause::MissingLine, "17,");
+    refused("nine lines", "gpio:c:0,1,2,3,4,5,6,7,8", PortCause::TooManyLines, "");
+    refused("an offset twice", "gpio:c:17,017", PortCause::NamedTwice, "017");
+    refused("an offset past 32 bits", "gpio:c:4294967296", PortCause::NumberTooLarge, "4294967296");
+    refused("a name twice", "gpio:c:LED,1,LED", PortCause::NamedTwice, "LED");
 }
 
 void tst_options::gpio()
@@ -142,16 +141,22 @@ void tst_options::gpio()
     QFETCH(QByteArray, chip);
     QFETCH(QStringList, lines);
     QFETCH(bool, activeLow);
-    QFETCH(QString, error);
+    QFETCH(int, cause);
+    QFETCH(QByteArray, about);
 
     const QByteArray arg = "--port=" + value;
     const char* argv[] = {"pupitre", arg.constData()};
     const Options options = parseOptions(2, argv);
-    QVERIFY2(QString::fromStdString(options.error).contains(error), options.error.c_str());
-    if (!error.isEmpty()) {
+    if (cause >= 0) {
         QCOMPARE(options.action, Action::BadUsage);
+        QVERIFY(!options.error.empty());
+        const PortError e = thrown([&] { GpioSpec::parse(value.mid(5).toStdString()); });
+        QCOMPARE_CAUSE(e, PortCause(cause), EINVAL);
+        if (!about.isEmpty())
+            QCOMPARE(QByteArray::fromStdString(e.name.empty() ? e.subject : e.name), about);
         return;
     }
+    QVERIFY2(options.error.empty(), options.error.c_str());
     QCOMPARE(options.action, Action::Run);
     QCOMPARE(options.port.kind, Kind::Gpio);
     QCOMPARE(QByteArray::fromStdString(options.port.gpio.chip), chip);

@@ -11,11 +11,9 @@
 // HWPORT_CACHE, TMPDIR and PUPITRE_GUEST_JOBS override them. Without the
 // harness the tests are skipped, unless PUPITRE_REQUIRE_GUEST=1.
 
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
+#include "GuestHarness.h"
+
 #include <QRegularExpression>
-#include <QTest>
 #include <QThread>
 
 #include <algorithm>
@@ -28,11 +26,7 @@
 
 namespace {
 
-QString setting(const char* variable, const char* built)
-{
-    const QByteArray value = qgetenv(variable);
-    return value.isEmpty() ? QString::fromLocal8Bit(built) : QString::fromLocal8Bit(value);
-}
+using guest::setting;
 
 QString pupitre()
 {
@@ -139,36 +133,29 @@ struct GuestRun {
 
 GuestRun runGuest(const Scenario& scenario, const QProcessEnvironment& environment)
 {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProgram(harness());
     // An oops can hang the guest: the default limit (240 s) is far beyond need.
-    process.setArguments(QStringList{"--timeout", "150"} + scenario.options + scenario.command);
-    process.start();
+    const QStringList arguments =
+        QStringList{"--timeout", "150"} + scenario.options + scenario.command;
+    const guest::Run ran = guest::run(harness(), arguments, environment);
     GuestRun run;
-    if (!process.waitForFinished(300'000)) {
-        process.kill();
-        process.waitForFinished();
+    if (!ran.finished)
         run.everything = "run-in-guest did not finish\n";
-    }
-    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.everything += "run-in-guest " + process.arguments().join(' ') + "\nexit " +
-                      QString::number(run.exitCode) + "\n--- stdout\n" + out + "--- stderr\n" + err;
+    run.exitCode = ran.exitCode;
+    run.everything += "run-in-guest " + arguments.join(' ') + "\nexit " +
+                      QString::number(run.exitCode) + "\n--- stdout\n" + ran.out + "--- stderr\n" +
+                      ran.err;
+    run.guest = ran.guest;
 
     static const QRegularExpression write(R"(^(-?\d+\.\d+) 0x([0-9a-f]{2})$)");
     static const QRegularExpression mark(R"(^(-?\d+\.\d+) MARK 0x([0-9a-f]{2})$)");
     static const QRegularExpression status(R"(the command exited with status (\d+))");
-    for (const QString& line : out.split('\n')) {
+    for (const QString& line : ran.out.split('\n')) {
         const auto m = write.match(line);
         if (m.hasMatch())
             run.writes.push_back({m.captured(1).toDouble(), m.captured(2).toInt(nullptr, 16)});
     }
-    for (const QString& line : err.split('\n')) {
-        if (line.startsWith("guest| ")) {
-            run.guest << line.mid(7);
-        } else if (const auto m = mark.match(line); m.hasMatch()) {
+    for (const QString& line : ran.harness) {
+        if (const auto m = mark.match(line); m.hasMatch()) {
             run.marks.push_back({m.captured(1).toDouble(), m.captured(2).toInt(nullptr, 16)});
         } else if (line.startsWith("run-in-guest: the guest kernel reported: ")) {
             run.oops = line;
@@ -314,24 +301,14 @@ private:
 
 void tst_parport_guest::initTestCase()
 {
-    if (!QFileInfo(harness()).isExecutable()) {
-        const QString why =
-            QStringLiteral("no parallel-port guest harness at %1 (set PUPITRE_HWPORT)")
-                .arg(harness());
-        if (qgetenv("PUPITRE_REQUIRE_GUEST") == "1")
-            QFAIL(qPrintable(why));
-        QSKIP(qPrintable(why));
-    }
+    GUEST_REQUIRE_HARNESS(harness(), "PUPITRE_HWPORT");
     QVERIFY2(QFileInfo(pupitre()).isExecutable(), qPrintable(pupitre()));
     QVERIFY2(QFileInfo(watchProbe()).isExecutable(), qPrintable(watchProbe()));
 
     // The harness's kernel cache and its work files stay in the build folder.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString cache = setting("HWPORT_CACHE", PUPITRE_GUEST_CACHE_DEFAULT);
-    const QString tmp = setting("TMPDIR", PUPITRE_GUEST_TMP_DEFAULT);
-    QVERIFY(QDir().mkpath(cache) && QDir().mkpath(tmp));
-    environment.insert("HWPORT_CACHE", cache);
-    environment.insert("TMPDIR", tmp);
+    const QProcessEnvironment environment =
+        guest::environment("HWPORT_CACHE", PUPITRE_GUEST_CACHE_DEFAULT, PUPITRE_GUEST_TMP_DEFAULT);
+    QVERIFY(!environment.isEmpty());
     guests_ = std::make_unique<Guests>(environment);
 
     // The guests of the tests named on the command line ("name" or

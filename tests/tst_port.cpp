@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The port layer against real files, devices and pipes: every way of not
-// reaching a port must come back as a SystemError whose message says what to do.
+// reaching a port must come back as a PortError that names its cause.
 // What needs the kernel's own parallel-port drivers (a held port, a port that
 // goes away) is in tst_parport_guest; the mechanisms behind it are tested here
 // on calls and files that behave the same way.
 
 #include "PortErrors.h"
-#include "port/SystemError.h"
 #include "port/UniqueFd.h"
 #include "port/modFunciones.h"
 #include "port/parport/BoundedWait.h"
@@ -97,7 +96,7 @@ private slots:
 
     void deviceThatIsNoPort_data();
     void deviceThatIsNoPort();
-    void permissionDeniedNamesTheLpGroup();
+    void permissionDeniedIsToldApart();
 
     void kernelList_data();
     void kernelList();
@@ -133,7 +132,7 @@ struct SleepyDevice {
                 earlierOnesClosed = false;
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
-            throw SystemError(errno, "pipe");
+            throw std::system_error(errno, std::generic_category(), "pipe");
         writeEnds.emplace_back(fds[1]);
         opened.push_back(fds[0]);
         return UniqueFd(fds[0]);
@@ -344,12 +343,15 @@ void tst_port::boundedClaimPassesResultsThrough()
     QCOMPARE(claim.result, 1);
 
     // A device that cannot be opened throws through, and the signal state is put back.
-    const SystemError e = thrown([] {
+    const PortError e = thrown([] {
         claimWithin(
-            1s, []() -> UniqueFd { throw SystemError(ENOENT, "gone"); }, alwaysFree,
-            [](int) { return 0; });
+            1s,
+            []() -> UniqueFd {
+                throw PortError(PortKind::Parallel, PortCause::NoSuchPort, ENOENT, "gone");
+            },
+            alwaysFree, [](int) { return 0; });
     });
-    QCOMPARE(e.code().value(), ENOENT);
+    QCOMPARE_CAUSE(e, PortCause::NoSuchPort, ENOENT);
     QVERIFY(alarmStateUntouched());
 }
 
@@ -410,26 +412,28 @@ void tst_port::deviceThatIsNoPort_data()
 {
     NotADevice::addColumns("device");
     const NotADevice notADevice = NotADevice::named("parport0");
+    const QString longName = "/dev/" + QString(5000, QLatin1Char('p'));
 
     QTest::newRow("missing device")
-        << "/nonexistent/parport0" << ENOENT << "No such device: /nonexistent/parport0";
-    QTest::newRow("empty name") << "" << ENOENT << "No such device";
+        << "/nonexistent/parport0" << ENOENT << PortCause::NoSuchPort << "/nonexistent/parport0";
+    QTest::newRow("empty name") << "" << ENOENT << PortCause::NoSuchPort << "";
     QTest::newRow("character device of another driver")
-        << "/dev/null" << ENOTTY << "/dev/null is not a parallel port";
-    QTest::newRow("plain file") << notADevice.plainFile << ENOTTY << "is not a parallel port";
-    QTest::newRow("folder") << notADevice.folder << EISDIR
-                            << "is a folder, not a parallel port device";
+        << "/dev/null" << ENOTTY << PortCause::NotAPort << "/dev/null";
+    QTest::newRow("plain file") << notADevice.plainFile << ENOTTY << PortCause::NotAPort
+                                << notADevice.plainFile;
+    QTest::newRow("folder") << notADevice.folder << EISDIR << PortCause::IsAFolder
+                            << notADevice.folder;
     QTest::newRow("very long name")
-        << "/dev/" + QString(5000, QLatin1Char('p')) << ENAMETOOLONG << "too long to be a device";
+        << longName << ENAMETOOLONG << PortCause::NameTooLong << longName;
 }
 
 void tst_port::deviceThatIsNoPort()
 {
     QFETCH(QString, device);
-    NotADevice::check([&] { ParallelPort port(device.toStdString()); }, 400);
+    NotADevice::check([&] { ParallelPort port(device.toStdString()); });
 }
 
-void tst_port::permissionDeniedNamesTheLpGroup()
+void tst_port::permissionDeniedIsToldApart()
 {
     QTemporaryDir dir;
     const std::string device = dir.filePath("parport0").toStdString();
@@ -443,8 +447,9 @@ void tst_port::permissionDeniedNamesTheLpGroup()
     if (child == 0) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(3);
-        const SystemError e = thrown([&] { ParallelPort port(device); });
-        const std::string text = std::to_string(e.code().value()) + " " + e.what();
+        const PortError e = thrown([&] { ParallelPort port(device); });
+        const std::string text =
+            std::to_string(e.code().value()) + " " + std::to_string(int(e.cause)) + " " + e.subject;
         ::write(report.writeEnd.get(), text.data(), text.size());
         ::_exit(0);
     }
@@ -453,49 +458,53 @@ void tst_port::permissionDeniedNamesTheLpGroup()
     int status = 0;
     ::waitpid(child, &status, 0);
     QCOMPARE(WEXITSTATUS(status), 0);
-    QVERIFY2(text.rfind(std::to_string(EACCES) + " Permission denied on ", 0) == 0, text.c_str());
-    QVERIFY2(text.find("join the 'lp' group") != std::string::npos, text.c_str());
-    QVERIFY2(text.find("modprobe ppdev") != std::string::npos, text.c_str());
-    QVERIFY(text.find('\n') == std::string::npos);
+    QCOMPARE(text, std::to_string(EACCES) + " " + std::to_string(int(PortCause::PermissionDenied)) +
+                       " " + device);
 }
 
 void tst_port::kernelList_data()
 {
     QTest::addColumn<bool>("listExists");
     QTest::addColumn<QStringList>("ports"); // "name=base-addr contents"
-    QTest::addColumn<QString>("says");
+    QTest::addColumn<PortCause>("cause");
+    QTest::addColumn<QStringList>("found"); // "name address", in the order the error lists them
 
     QTest::newRow("no driver loaded")
-        << false << QStringList{}
-        << "No parallel port at 0x378: no parallel-port driver is loaded. "
-           "Load it with 'sudo modprobe parport_pc ppdev'";
+        << false << QStringList{} << PortCause::NoDriver << QStringList{};
     QTest::newRow("driver but no port")
-        << true << QStringList{} << "No parallel port at 0x378: the kernel lists no parallel port";
+        << true << QStringList{} << PortCause::NoSuchPort << QStringList{};
     QTest::newRow("ports elsewhere, in number order")
         << true << QStringList{"parport10=53264\t53268\n", "parport2=956\t1980\n"}
-        << "No parallel port at 0x378: the kernel lists parport2 at 0x3bc, parport10 at 0xd010. "
-           "Drive one of them with --port=/dev/parportN, or use --port=- for a virtual port.";
+        << PortCause::NoSuchPort << QStringList{"parport2 956", "parport10 53264"};
     QTest::newRow("unreadable entries are passed over")
-        << true << QStringList{"parport0=garbage", "parport1=632\n"}
-        << "the kernel lists parport1 at 0x278.";
+        << true << QStringList{"parport0=garbage", "parport1=632\n"} << PortCause::NoSuchPort
+        << QStringList{"parport1 632"};
     QTest::newRow("port without its ppdev device")
-        << true << QStringList{"parport0=888\t1912\n"}
-        << "The parallel port at 0x378 (parport0) has no device";
+        << true << QStringList{"parport0=888\t1912\n"} << PortCause::NoDeviceNode << QStringList{};
 }
 
 void tst_port::kernelList()
 {
     QFETCH(bool, listExists);
     QFETCH(QStringList, ports);
-    QFETCH(QString, says);
+    QFETCH(PortCause, cause);
+    QFETCH(QStringList, found);
     std::map<std::string, std::string> bases;
     for (const QString& port : ports)
         bases[port.section('=', 0, 0).toStdString()] = port.section('=', 1).toStdString();
     KernelFixture kernel(bases, listExists);
 
-    const SystemError e = thrown([&] { deviceForAddress(0x378, kernel.paths); });
-    const QString message = QString::fromStdString(e.what());
-    QVERIFY2(message.contains(says), qPrintable(message));
+    const PortError e = thrown([&] { deviceForAddress(0x378, kernel.paths); });
+    QVERIFY2(e.cause == cause, e.what());
+    QCOMPARE(e.number, 0x378L); // the address asked for, which every message names
+    QStringList listed;
+    for (const auto& port : e.found)
+        listed << QString::fromStdString(port.name) + " " + QString::number(port.number);
+    QCOMPARE(listed, found);
+    if (cause == PortCause::NoDeviceNode) {
+        QCOMPARE(e.name, std::string("parport0"));
+        QCOMPARE(e.subject, (kernel.paths.devices / "parport0").string());
+    }
 }
 
 void tst_port::kernelListFindsThePortAtTheAddress()
@@ -546,17 +555,17 @@ void tst_port::virtualPortFailures_data()
 {
     QTest::addColumn<QString>("output");
     QTest::addColumn<int>("error");
-    QTest::addColumn<QString>("says");
-    QTest::newRow("reader gone") << "closed pipe" << EPIPE << "reader has gone away";
-    QTest::newRow("output full") << "/dev/full" << ENOSPC << "output is full";
-    QTest::newRow("output closed") << "closed" << EBADF << "standard output is closed";
+    QTest::addColumn<PortCause>("cause");
+    QTest::newRow("reader gone") << "closed pipe" << EPIPE << PortCause::ReaderGone;
+    QTest::newRow("output full") << "/dev/full" << ENOSPC << PortCause::OutputFull;
+    QTest::newRow("output closed") << "closed" << EBADF << PortCause::OutputClosed;
 }
 
 void tst_port::virtualPortFailures()
 {
     QFETCH(QString, output);
     QFETCH(int, error);
-    QFETCH(QString, says);
+    QFETCH(PortCause, cause);
     Pipe pipe;
     UniqueFd full;
     int fd = -1;
@@ -568,17 +577,17 @@ void tst_port::virtualPortFailures()
         fd = full.get();
     }
     VirtualPort port(fd, 888);
-    const SystemError e = thrown([&] { port.write(0x01); });
-    QCOMPARE(e.code().value(), error);
-    QVERIFY2(QString::fromStdString(e.what()).contains(says), e.what());
+    const PortError e = thrown([&] { port.write(0x01); });
+    QCOMPARE_CAUSE(e, cause, error);
+    QCOMPARE(e.kind, PortKind::Virtual);
 }
 
 void tst_port::nothingIsOpenedBeforeTheFirstWrite()
 {
     modFunciones port({PortChoice::Kind::Device, "/nonexistent/parport0"});
     QVERIFY(!port.isBound());
-    const SystemError e = thrown([&] { port.Out32(888, 0x01); });
-    QCOMPARE(e.code().value(), ENOENT);
+    const PortError e = thrown([&] { port.Out32(888, 0x01); });
+    QCOMPARE_CAUSE(e, PortCause::NoSuchPort, ENOENT);
 }
 
 void tst_port::firstWriteReportsTheScannedPort()
@@ -587,10 +596,9 @@ void tst_port::firstWriteReportsTheScannedPort()
     KernelFixture kernel(std::map<std::string, std::string>{{"parport0", "888\t1912\n"}});
     std::filesystem::create_symlink("/dev/null", kernel.paths.devices / "parport0");
     modFunciones port({}, kernel.paths);
-    const SystemError e = thrown([&] { port.Out32(888, 0x01); });
-    QCOMPARE(e.code().value(), ENOTTY);
-    QVERIFY2(QString::fromStdString(e.what()).contains("/parport0 is not a parallel port"),
-             e.what());
+    const PortError e = thrown([&] { port.Out32(888, 0x01); });
+    QCOMPARE_CAUSE(e, PortCause::NotAPort, ENOTTY);
+    QCOMPARE(e.subject, (kernel.paths.devices / "parport0").string());
 }
 
 void tst_port::boundPortRefusesASecondAddress()
@@ -599,7 +607,10 @@ void tst_port::boundPortRefusesASecondAddress()
     modFunciones port({PortChoice::Kind::Virtual, {}}, {}, pipe.writeEnd.get());
     port.Out32(888, 0x04);
     QVERIFY(port.isBound());
-    QCOMPARE(thrown([&] { port.Out32(0x278, 0x01); }).code().value(), EINVAL);
+    const PortError e = thrown([&] { port.Out32(0x278, 0x01); });
+    QCOMPARE_CAUSE(e, PortCause::OtherAddress, EINVAL);
+    QCOMPARE(e.number, 888L);
+    QCOMPARE(e.value, 0x278L);
     port.Out32(888, 0x02);
     QCOMPARE(pipe.drain(), std::string("0x378 0x04\n0x378 0x02\n"));
 }

@@ -172,6 +172,9 @@ void tst_program::speaksTheUsersLanguage_data()
     QTest::newRow("help, Spanish") << es << QStringList{"--help"} << 0 << "Uso: pupitre";
     QTest::newRow("not a GPIO chip, Spanish") << es << QStringList{"--port=gpio:/dev/null:1,2,3"}
                                               << 1 << "pupitre: /dev/null no es un chip GPIO";
+    QTest::newRow("malformed GPIO lines, Spanish")
+        << es << QStringList{"--port=gpio:gpiochip0"} << 2
+        << "pupitre: --port=gpio: necesita un chip y sus líneas";
 }
 
 void tst_program::speaksTheUsersLanguage()

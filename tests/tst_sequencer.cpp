@@ -167,7 +167,7 @@ void tst_sequencer::failedWriteComesAfterTheLampsChanged()
     Rig rig;
     rig.sequencer.startUp();
     rig.port.failAfter = 1;
-    QVERIFY_THROWS_EXCEPTION(pupitre::SystemError, rig.sequencer.tick());
+    QVERIFY_THROWS_EXCEPTION(pupitre::PortError, rig.sequencer.tick());
     QCOMPARE(rig.board.fills[1], kLit[1]);
     QCOMPARE(rig.board.litCount(), 1);
 }

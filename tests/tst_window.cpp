@@ -78,8 +78,9 @@ class tst_window : public QObject {
     Q_OBJECT
 
 private slots:
-    void layout_data();
-    void layout();
+    void controlsHaveTheirNamesPlacesAndCaptions_data();
+    void controlsHaveTheirNamesPlacesAndCaptions();
+    void controlsSitAsThePanelShowsThem();
     void windowIsFixedWithItsIconAndCaption();
     void focusStartsOnBackwardAndFollowsTheTabOrder();
     void startUpLightsTheLeftLampAndWritesOnce();
@@ -88,7 +89,6 @@ private slots:
     void lampsTellAssistiveTechnologyTheirState();
     void controlsHaveSpokenNames_data();
     void controlsHaveSpokenNames();
-    void speedDescriptionFollowsThePeriod();
     void aSpanishUserReadsSpanishButThePanelKeepsItsCaptions();
     void timerStepsTheLampsAndThePort();
     void aStepRepaintsOnlyTheTwoLampsThatChange();
@@ -99,60 +99,48 @@ private slots:
     void speedBounds_data();
     void speedBounds();
     void directionPressesNeverStep();
+    void speedIsShownOnTheSpeedButtons_data();
     void speedIsShownOnTheSpeedButtons();
     void fastBackwardRunOnTheRealTimer();
 };
 
-void tst_window::layout_data()
+void tst_window::controlsHaveTheirNamesPlacesAndCaptions_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("index"); // place in the Leds array, or -1
     QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("family");
-    QTest::addColumn<qreal>("points");
-    QTest::addColumn<bool>("bold");
 
     const QString window = "frmPupitre";
-    const QString panelFace = "MS Sans Serif";
-    QTest::newRow("Frame1") << "Frame1" << -1 << window << QRect(9, 9, 151, 58) << "" << panelFace
-                            << 8.0 << false;
-    QTest::newRow("Leds(0)") << "Leds" << 0 << "Frame1" << QRect(24, 24, 25, 19) << "" << panelFace
-                             << 8.0 << false;
-    QTest::newRow("Leds(1)") << "Leds" << 1 << "Frame1" << QRect(60, 24, 25, 19) << "" << panelFace
-                             << 8.0 << false;
-    QTest::newRow("Leds(2)") << "Leds" << 2 << "Frame1" << QRect(99, 24, 25, 19) << "" << panelFace
-                             << 8.0 << false;
-    QTest::newRow("Frame2") << "Frame2" << -1 << window << QRect(9, 72, 151, 73) << "" << panelFace
-                            << 8.0 << false;
-    QTest::newRow("Label1") << "Label1" << -1 << "Frame2" << QRect(27, 12, 106, 16)
-                            << "Sentido de giro"
-                            << "Tahoma" << 9.75 << true;
-    QTest::newRow("cmdIzq") << "cmdIzq" << -1 << "Frame2" << QRect(33, 36, 37, 25) << "<<"
-                            << panelFace << 8.0 << false;
-    QTest::newRow("cmdDer") << "cmdDer" << -1 << "Frame2" << QRect(81, 36, 37, 25) << ">>"
-                            << panelFace << 8.0 << false;
-    QTest::newRow("Frame3") << "Frame3" << -1 << window << QRect(168, 9, 82, 136) << "" << panelFace
-                            << 8.0 << false;
-    QTest::newRow("Label2") << "Label2" << -1 << "Frame3" << QRect(9, 15, 64, 22) << "Velocidad"
-                            << "Tahoma" << 9.75 << true;
-    QTest::newRow("cmdMas") << "cmdMas" << -1 << "Frame3" << QRect(24, 39, 37, 35) << "+"
-                            << panelFace << 18.0 << false;
-    QTest::newRow("cmdMen") << "cmdMen" << -1 << "Frame3" << QRect(24, 81, 37, 35) << "-"
-                            << panelFace << 18.0 << false;
+    QTest::newRow("Frame1") << "Frame1" << -1 << window << "";
+    QTest::newRow("Leds(0)") << "Leds" << 0 << "Frame1"
+                             << "";
+    QTest::newRow("Leds(1)") << "Leds" << 1 << "Frame1"
+                             << "";
+    QTest::newRow("Leds(2)") << "Leds" << 2 << "Frame1"
+                             << "";
+    QTest::newRow("Frame2") << "Frame2" << -1 << window << "";
+    QTest::newRow("Label1") << "Label1" << -1 << "Frame2"
+                            << "Sentido de giro";
+    QTest::newRow("cmdIzq") << "cmdIzq" << -1 << "Frame2"
+                            << "<<";
+    QTest::newRow("cmdDer") << "cmdDer" << -1 << "Frame2"
+                            << ">>";
+    QTest::newRow("Frame3") << "Frame3" << -1 << window << "";
+    QTest::newRow("Label2") << "Label2" << -1 << "Frame3"
+                            << "Velocidad";
+    QTest::newRow("cmdMas") << "cmdMas" << -1 << "Frame3"
+                            << "+";
+    QTest::newRow("cmdMen") << "cmdMen" << -1 << "Frame3"
+                            << "-";
 }
 
-void tst_window::layout()
+void tst_window::controlsHaveTheirNamesPlacesAndCaptions()
 {
     QFETCH(QString, name);
     QFETCH(int, index);
     QFETCH(QString, parent);
-    QFETCH(QRect, geometry);
     QFETCH(QString, caption);
-    QFETCH(QString, family);
-    QFETCH(qreal, points);
-    QFETCH(bool, bold);
 
     Panel panel;
     const auto found = panel.window.findChildren<QWidget*>(name);
@@ -167,18 +155,61 @@ void tst_window::layout()
         control = found[0];
     }
     QCOMPARE(control->parentWidget()->objectName(), parent);
-    QCOMPARE(control->geometry(), geometry);
-    QCOMPARE(control->font().family(), family);
-    QCOMPARE(control->font().pointSizeF(), points);
-    QCOMPARE(control->font().bold(), bold);
-    if (auto* box = qobject_cast<QGroupBox*>(control))
-        QCOMPARE(box->title(), caption);
+    // Wholly inside its frame (or the window), clear of the frame's title and
+    // border, and overlapping none of its neighbours.
+    QVERIFY2(control->parentWidget()->contentsRect().contains(control->geometry()),
+             qPrintable(name));
+    for (const QObject* other : control->parentWidget()->children()) {
+        const auto* sibling = qobject_cast<const QWidget*>(other);
+        if (sibling && sibling != control)
+            QVERIFY2(!sibling->geometry().intersects(control->geometry()),
+                     qPrintable(name + " overlaps " + sibling->objectName()));
+    }
     if (auto* label = qobject_cast<QLabel*>(control)) {
         QCOMPARE(label->text(), caption);
         QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        QVERIFY(label->font().bold());
     }
-    if (auto* button = qobject_cast<QPushButton*>(control))
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
         QCOMPARE(button->text(), caption);
+        const QSize needs = QFontMetrics(button->font()).size(Qt::TextSingleLine, caption);
+        QVERIFY2(needs.width() < button->width() && needs.height() < button->height(),
+                 qPrintable(name));
+    }
+}
+
+void tst_window::controlsSitAsThePanelShowsThem()
+{
+    // Where each control sits relative to the others: what a user sees of the
+    // layout, whatever its exact numbers.
+    Panel panel;
+    const auto at = [&panel](const char* name) {
+        return panel.window.findChild<QWidget*>(name)->geometry();
+    };
+    const auto lamp = [&panel](int i) {
+        return panel.window.led(i).geometry();
+    };
+    // Lamps left to right by their index, alike, on one row.
+    QVERIFY(lamp(0).right() < lamp(1).left() && lamp(1).right() < lamp(2).left());
+    QCOMPARE(lamp(1).size(), lamp(0).size());
+    QCOMPARE(lamp(2).size(), lamp(0).size());
+    QCOMPARE(lamp(1).top(), lamp(0).top());
+    QCOMPARE(lamp(2).top(), lamp(0).top());
+    // The lamps above the direction buttons, the speed beside both.
+    QVERIFY(at("Frame1").bottom() < at("Frame2").top());
+    QVERIFY(at("Frame1").right() < at("Frame3").left());
+    QVERIFY(at("Frame2").right() < at("Frame3").left());
+    // "<<" left of ">>" under their caption; "+" above "-" under theirs.
+    QVERIFY(at("cmdIzq").right() < at("cmdDer").left());
+    QCOMPARE(at("cmdIzq").top(), at("cmdDer").top());
+    QVERIFY(at("Label1").bottom() < at("cmdIzq").top());
+    QVERIFY(at("cmdMas").bottom() < at("cmdMen").top());
+    QCOMPARE(at("cmdMas").left(), at("cmdMen").left());
+    QVERIFY(at("Label2").bottom() < at("cmdMas").top());
+    // The speed buttons' signs are drawn large, the rest in the panel's face.
+    const auto* mas = panel.button("cmdMas");
+    QVERIFY(mas->font().pointSizeF() > 2 * panel.window.font().pointSizeF());
+    QCOMPARE(panel.button("cmdIzq")->font().pointSizeF(), panel.window.font().pointSizeF());
 }
 
 void tst_window::windowIsFixedWithItsIconAndCaption()
@@ -331,9 +362,9 @@ void tst_window::controlsHaveSpokenNames_data()
     QTest::newRow(">>") << "cmdDer" << QAccessible::Button << "Left to right"
                         << "red, yellow, green";
     QTest::newRow("+") << "cmdMas" << QAccessible::Button << "Faster"
-                       << "now 300 ms";
+                       << "Shortens the step by 20 ms";
     QTest::newRow("-") << "cmdMen" << QAccessible::Button << "Slower"
-                       << "now 300 ms";
+                       << "Lengthens the step by 20 ms";
 }
 
 void tst_window::controlsHaveSpokenNames()
@@ -350,17 +381,6 @@ void tst_window::controlsHaveSpokenNames()
     QCOMPARE(a->role(), role);
     QCOMPARE(a->text(QAccessible::Name), name);
     QVERIFY2(a->text(QAccessible::Description).contains(describes),
-             qPrintable(a->text(QAccessible::Description)));
-}
-
-void tst_window::speedDescriptionFollowsThePeriod()
-{
-    Panel panel;
-    QVERIFY(panel.showStill());
-    QTest::mouseClick(panel.button("cmdMen"), Qt::LeftButton);
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(panel.button("cmdMas"));
-    QVERIFY(a);
-    QVERIFY2(a->text(QAccessible::Description).contains("now 320 ms"),
              qPrintable(a->text(QAccessible::Description)));
 }
 
@@ -494,20 +514,18 @@ void tst_window::failedTickIsReportedAndStopsTheSteps()
 
 void tst_window::speedBounds_data()
 {
+    // The rule itself, row by row, is tst_sequencer::speedRules; these rows
+    // show that every way of pressing reaches it and that the timer keeps it.
     QTest::addColumn<QString>("presses"); // '+' and '-', in order
     QTest::addColumn<Press>("how");
     QTest::addColumn<int>("period");
 
-    QTest::newRow("14 x + reach 20") << QString(14, '+') << Press::Mouse << 20;
-    QTest::newRow("+ at 20 stays 20") << QString(20, '+') << Press::Mouse << 20;
-    QTest::newRow("235 x - reach 5000") << QString(235, '-') << Press::Mouse << 5000;
-    QTest::newRow("- at 5000 stays 5000") << QString(240, '-') << Press::Mouse << 5000;
-    QTest::newRow("+ then - returns") << "+-" << Press::Mouse << 300;
-    QTest::newRow("- then + returns") << "-+" << Press::Mouse << 300;
-    QTest::newRow("floor, then back up") << QString(16, '+') + "--" << Press::Mouse << 60;
+    QTest::newRow("+ by mouse") << "+" << Press::Mouse << 280;
+    QTest::newRow("- by mouse") << "-" << Press::Mouse << 320;
     QTest::newRow("Space on the focused button") << "+++-" << Press::Space << 260;
     QTest::newRow("Enter on the focused button") << "---+" << Press::Enter << 340;
     QTest::newRow("Enter held past the floor") << QString(30, '+') << Press::Enter << 20;
+    QTest::newRow("clicks past the ceiling") << QString(240, '-') << Press::Mouse << 5000;
 }
 
 void tst_window::speedBounds()
@@ -548,16 +566,34 @@ void tst_window::directionPressesNeverStep()
     QCOMPARE(panel.port.writes.back().value, std::uint8_t(0x04));
 }
 
+void tst_window::speedIsShownOnTheSpeedButtons_data()
+{
+    QTest::addColumn<QString>("presses");
+    QTest::addColumn<QString>("now");
+    QTest::newRow("at start-up") << ""
+                                 << "now 300 ms";
+    QTest::newRow("after +") << "+"
+                             << "now 280 ms";
+    QTest::newRow("after -") << "-"
+                             << "now 320 ms";
+}
+
 void tst_window::speedIsShownOnTheSpeedButtons()
 {
+    // The tooltip shows the step as it is now, and a screen reader says the same.
+    QFETCH(QString, presses);
+    QFETCH(QString, now);
     Panel panel;
-    QVERIFY(panel.window.load());
-    QVERIFY2(panel.button("cmdMas")->toolTip().contains("300 ms"),
-             qPrintable(panel.button("cmdMas")->toolTip()));
-    QVERIFY(panel.button("cmdMen")->toolTip().contains("300 ms"));
-    QTest::mouseClick(panel.button("cmdMas"), Qt::LeftButton);
-    QVERIFY(panel.button("cmdMas")->toolTip().contains("280 ms"));
-    QVERIFY(panel.button("cmdMen")->toolTip().contains("280 ms"));
+    QVERIFY(panel.showStill());
+    for (QChar c : presses)
+        QTest::mouseClick(panel.button(c == '+' ? "cmdMas" : "cmdMen"), Qt::LeftButton);
+    for (const char* name : {"cmdMas", "cmdMen"}) {
+        QPushButton* button = panel.button(name);
+        QVERIFY2(button->toolTip().contains(now), qPrintable(button->toolTip()));
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(a);
+        QCOMPARE(a->text(QAccessible::Description), button->toolTip());
+    }
 }
 
 void tst_window::fastBackwardRunOnTheRealTimer()

@@ -2,7 +2,113 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es_ES">
 <context>
-    <name>GpioPort</name>
+    <name>Options</name>
+    <message>
+        <source>--port needs a value: a device such as /dev/parport1, gpio:CHIP:LINES, or -</source>
+        <translation>--port necesita un valor: un dispositivo como /dev/parport1, gpio:CHIP:LÍNEAS, o -</translation>
+    </message>
+    <message>
+        <source>--port given more than once</source>
+        <translation>--port dado más de una vez</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos;</source>
+        <translation>opción desconocida «%1»</translation>
+    </message>
+    <message>
+        <source>unexpected argument &apos;%1&apos;</source>
+        <translation>argumento inesperado «%1»</translation>
+    </message>
+    <message>
+        <source>Usage: pupitre [--port=PORT]
+Try &apos;pupitre --help&apos; for more information.
+</source>
+        <translation>Uso: pupitre [--port=PUERTO]
+Pruebe «pupitre --help» para más información.
+</translation>
+    </message>
+    <message>
+        <source>Usage: pupitre [--port=PORT]
+A control panel for a board of three lamps on a parallel port or on GPIO
+lines: a running light (red, yellow, green) whose direction and speed the
+window sets.
+
+Without options it drives the kernel&apos;s parallel port at 0x378 (the first
+parallel port) through its ppdev device.
+
+Options:
+  --port=PORT   drive PORT instead:
+                  a ppdev device such as /dev/parport1 (a port elsewhere);
+                  - for a virtual port, which prints each byte as the port
+                    would receive it, one line a step, on standard output:
+                    &quot;0x378 0x01&quot; (address, then the byte, in hex);
+                  gpio:CHIP:LINES[:active-low] for lamps on GPIO lines:
+                    CHIP is a path (/dev/gpiochip0), a name (gpiochip0)
+                    or a label, as gpiodetect prints it (labels stay the
+                    same when the kernel numbers the chips anew);
+                    LINES are 1 to 8 offsets or line names, red first,
+                    then yellow, then green; active-low for boards
+                    whose lamps light on a low level (many relay boards)
+  -h, --help    show this help and exit
+      --version show the version and exit
+
+Data lines: red D0 (pin 2), yellow D1 (pin 3), green D2 (pin 4); ground on
+pins 18-25.
+
+On a Raspberry Pi, lamps on GPIO17, GPIO27 and GPIO22 (header pins 11, 13
+and 15; ground on pin 9):
+  pupitre --port=gpio:pinctrl-bcm2711:GPIO17,GPIO27,GPIO22
+with the label of the header&apos;s chip (gpiodetect lists them):
+pinctrl-bcm2835 on a Pi 1 to 3 or Zero, pinctrl-bcm2711 on a Pi 4 or 400,
+pinctrl-rp1 on a Pi 5.
+
+Exit status: 0 when the window is closed, 1 when the port or the program
+fails (the message says why), 2 for a bad command line.
+</source>
+        <translation>Uso: pupitre [--port=PUERTO]
+Un pupitre de mando para un tablero de tres lámparas en un puerto paralelo o
+en líneas GPIO: una luz que recorre las lámparas (roja, amarilla, verde) con el
+sentido y la velocidad que fija la ventana.
+
+Sin opciones maneja el puerto paralelo del núcleo en 0x378 (el primer puerto
+paralelo) a través de su dispositivo ppdev.
+
+Opciones:
+  --port=PUERTO manejar PUERTO en su lugar:
+                  un dispositivo ppdev como /dev/parport1 (un puerto en otra
+                    dirección);
+                  - para un puerto virtual, que escribe cada byte tal como
+                    lo recibiría el puerto, una línea por paso, en la salida
+                    estándar: &quot;0x378 0x01&quot; (dirección y byte, en hexadecimal);
+                  gpio:CHIP:LÍNEAS[:active-low] para lámparas en líneas GPIO:
+                    CHIP es una ruta (/dev/gpiochip0), un nombre (gpiochip0)
+                    o una etiqueta tal como la muestra gpiodetect (las
+                    etiquetas no cambian cuando el núcleo vuelve a numerar
+                    los chips);
+                    LÍNEAS son de 1 a 8 desplazamientos o nombres de línea,
+                    la roja primero, después la amarilla y la verde;
+                    active-low para tableros cuyas lámparas se encienden con
+                    nivel bajo (muchos tableros de relés)
+  -h, --help    mostrar esta ayuda y salir
+      --version mostrar la versión y salir
+
+Líneas de datos: roja D0 (patilla 2), amarilla D1 (patilla 3), verde D2
+(patilla 4); masa en las patillas 18-25.
+
+En una Raspberry Pi, lámparas en GPIO17, GPIO27 y GPIO22 (patillas 11, 13 y 15
+del conector; masa en la patilla 9):
+  pupitre --port=gpio:pinctrl-bcm2711:GPIO17,GPIO27,GPIO22
+con la etiqueta del chip del conector (gpiodetect las enumera):
+pinctrl-bcm2835 en una Pi 1 a 3 o Zero, pinctrl-bcm2711 en una Pi 4 o 400,
+pinctrl-rp1 en una Pi 5.
+
+Estado de salida: 0 cuando se cierra la ventana, 1 cuando falla el puerto o el
+programa (el mensaje dice por qué), 2 para una línea de órdenes incorrecta.
+</translation>
+    </message>
+</context>
+<context>
+    <name>PortMessages</name>
     <message>
         <source>%1 [%2] (%3 lines)</source>
         <translation>%1 [%2] (%3 líneas)</translation>
@@ -20,8 +126,8 @@
         <translation>No hay chip GPIO %1: esta máquina tiene %2. Nombre uno de ellos por su etiqueta, que no cambia cuando el núcleo vuelve a numerar los chips, como en --port=gpio:%3:17,27,22.</translation>
     </message>
     <message>
-        <source>Permission denied on %1: the GPIO chips belong to root unless a group may use them. Join that group (gpio on Raspberry Pi OS: sudo adduser $USER gpio, then log in again); on Debian, first install the udev rule %2 as the README says.</source>
-        <translation>Permiso denegado en %1: los chips GPIO pertenecen a root salvo que un grupo pueda usarlos. Únase a ese grupo (gpio en Raspberry Pi OS: sudo adduser $USER gpio, y vuelva a iniciar la sesión); en Debian, instale antes la regla udev %2 como explica el README.</translation>
+        <source>Permission denied on %1: the GPIO chips belong to root unless a group may use them. Join that group (gpio on Raspberry Pi OS: sudo adduser $USER gpio, then log in again); on Debian, first install the udev rule %2 as &apos;man pupitre&apos; explains.</source>
+        <translation>Permiso denegado en %1: los chips GPIO pertenecen a root salvo que un grupo pueda usarlos. Únase a ese grupo (gpio en Raspberry Pi OS: sudo adduser $USER gpio, y vuelva a iniciar la sesión); en Debian, instale antes la regla udev %2 como explica «man pupitre».</translation>
     </message>
     <message>
         <source>%1 is a folder, not a GPIO chip</source>
@@ -36,7 +142,7 @@
         <translation>%1: nombre un chip GPIO por su ruta (/dev/gpiochip0), su nombre (gpiochip0) o su etiqueta (gpiodetect las enumera), o use --port=- para un puerto virtual.</translation>
     </message>
     <message>
-        <source>The GPIO chip's name is too long to be a device: %1.</source>
+        <source>The GPIO chip&apos;s name is too long to be a device: %1.</source>
         <translation>El nombre del chip GPIO es demasiado largo para ser un dispositivo: %1.</translation>
     </message>
     <message>
@@ -72,7 +178,7 @@
         <translation>%1 [%2]</translation>
     </message>
     <message>
-        <source>The lamps' byte %1 sets bit %2, but --port names %3 GPIO lines (bits 0 to %4): name one line for each lamp.</source>
+        <source>The lamps&apos; byte %1 sets bit %2, but --port names %3 GPIO lines (bits 0 to %4): name one line for each lamp.</source>
         <translation>El byte de las lámparas %1 activa el bit %2, pero --port nombra %3 líneas GPIO (bits 0 a %4): nombre una línea para cada lámpara.</translation>
     </message>
     <message>
@@ -88,7 +194,7 @@
         <translation>otro programa o un controlador</translation>
     </message>
     <message>
-        <source>"%1"</source>
+        <source>&quot;%1&quot;</source>
         <translation>«%1»</translation>
     </message>
     <message>
@@ -111,15 +217,12 @@
         <source>The GPIO chip %1 has gone away (a USB bridge unplugged, or its driver unbound): connect it again and start Pupitre again.</source>
         <translation>El chip GPIO %1 ha desaparecido (un puente USB desconectado, o su controlador desligado): vuelva a conectarlo y vuelva a iniciar Pupitre.</translation>
     </message>
-</context>
-<context>
-    <name>GpioSpec</name>
     <message>
         <source>--port=gpio: needs a chip and its lines, as in --port=%1</source>
         <translation>--port=gpio: necesita un chip y sus líneas, como en --port=%1</translation>
     </message>
     <message>
-        <source>--port=gpio: a line is missing in '%1': give offsets or line names separated by commas, as in --port=%2</source>
+        <source>--port=gpio: a line is missing in &apos;%1&apos;: give offsets or line names separated by commas, as in --port=%2</source>
         <translation>--port=gpio: falta una línea en «%1»: dé desplazamientos o nombres de línea separados por comas, como en --port=%2</translation>
     </message>
     <message>
@@ -127,128 +230,19 @@
         <translation>--port=gpio: como mucho %1 líneas, una por cada bit del byte</translation>
     </message>
     <message>
-        <source>--port=gpio: %1 is too large to be a line's offset</source>
+        <source>--port=gpio: %1 is too large to be a line&apos;s offset</source>
         <translation>--port=gpio: %1 es demasiado grande para ser el desplazamiento de una línea</translation>
     </message>
     <message>
         <source>--port=gpio: line %1 is named twice: give each lamp a line of its own</source>
         <translation>--port=gpio: la línea %1 se nombra dos veces: dé a cada lámpara una línea propia</translation>
     </message>
-</context>
-<context>
-    <name>Options</name>
-    <message>
-        <source>--port needs a value: a device such as /dev/parport1, gpio:CHIP:LINES, or -</source>
-        <translation>--port necesita un valor: un dispositivo como /dev/parport1, gpio:CHIP:LÍNEAS, o -</translation>
-    </message>
-    <message>
-        <source>--port given more than once</source>
-        <translation>--port dado más de una vez</translation>
-    </message>
-    <message>
-        <source>unknown option '%1'</source>
-        <translation>opción desconocida «%1»</translation>
-    </message>
-    <message>
-        <source>unexpected argument '%1'</source>
-        <translation>argumento inesperado «%1»</translation>
-    </message>
-    <message>
-        <source>Usage: pupitre [--port=PORT]
-Try 'pupitre --help' for more information.
-</source>
-        <translation>Uso: pupitre [--port=PUERTO]
-Pruebe «pupitre --help» para más información.
-</translation>
-    </message>
-    <message>
-        <source>Usage: pupitre [--port=PORT]
-A control panel for a board of three lamps on a parallel port or on GPIO
-lines: a running light (red, yellow, green) whose direction and speed the
-window sets.
-
-Without options it drives the kernel's parallel port at 0x378 (the first
-parallel port) through its ppdev device.
-
-Options:
-  --port=PORT   drive PORT instead:
-                  a ppdev device such as /dev/parport1 (a port elsewhere);
-                  - for a virtual port, which prints each byte as the port
-                    would receive it, one line a step, on standard output:
-                    "0x378 0x01" (address, then the byte, in hex);
-                  gpio:CHIP:LINES[:active-low] for lamps on GPIO lines:
-                    CHIP is a path (/dev/gpiochip0), a name (gpiochip0)
-                    or a label, as gpiodetect prints it (labels stay the
-                    same when the kernel numbers the chips anew);
-                    LINES are 1 to 8 offsets or line names, red first,
-                    then yellow, then green; active-low for boards
-                    whose lamps light on a low level (many relay boards)
-  -h, --help    show this help and exit
-      --version show the version and exit
-
-Data lines: red D0 (pin 2), yellow D1 (pin 3), green D2 (pin 4); ground on
-pins 18-25.
-
-On a Raspberry Pi, lamps on GPIO17, GPIO27 and GPIO22 (header pins 11, 13
-and 15; ground on pin 9):
-  pupitre --port=gpio:pinctrl-bcm2711:GPIO17,GPIO27,GPIO22
-with the label of the header's chip (gpiodetect lists them):
-pinctrl-bcm2835 on a Pi 1 to 3 or Zero, pinctrl-bcm2711 on a Pi 4 or 400,
-pinctrl-rp1 on a Pi 5.
-
-Exit status: 0 when the window is closed, 1 when the port or the program
-fails (the message says why), 2 for a bad command line.
-</source>
-        <translation>Uso: pupitre [--port=PUERTO]
-Un pupitre de mando para un tablero de tres lámparas en un puerto paralelo o
-en líneas GPIO: una luz que recorre las lámparas (roja, amarilla, verde) con el
-sentido y la velocidad que fija la ventana.
-
-Sin opciones maneja el puerto paralelo del núcleo en 0x378 (el primer puerto
-paralelo) a través de su dispositivo ppdev.
-
-Opciones:
-  --port=PUERTO manejar PUERTO en su lugar:
-                  un dispositivo ppdev como /dev/parport1 (un puerto en otra
-                    dirección);
-                  - para un puerto virtual, que escribe cada byte tal como
-                    lo recibiría el puerto, una línea por paso, en la salida
-                    estándar: "0x378 0x01" (dirección y byte, en hexadecimal);
-                  gpio:CHIP:LÍNEAS[:active-low] para lámparas en líneas GPIO:
-                    CHIP es una ruta (/dev/gpiochip0), un nombre (gpiochip0)
-                    o una etiqueta tal como la muestra gpiodetect (las
-                    etiquetas no cambian cuando el núcleo vuelve a numerar
-                    los chips);
-                    LÍNEAS son de 1 a 8 desplazamientos o nombres de línea,
-                    la roja primero, después la amarilla y la verde;
-                    active-low para tableros cuyas lámparas se encienden con
-                    nivel bajo (muchos tableros de relés)
-  -h, --help    mostrar esta ayuda y salir
-      --version mostrar la versión y salir
-
-Líneas de datos: roja D0 (patilla 2), amarilla D1 (patilla 3), verde D2
-(patilla 4); masa en las patillas 18-25.
-
-En una Raspberry Pi, lámparas en GPIO17, GPIO27 y GPIO22 (patillas 11, 13 y 15
-del conector; masa en la patilla 9):
-  pupitre --port=gpio:pinctrl-bcm2711:GPIO17,GPIO27,GPIO22
-con la etiqueta del chip del conector (gpiodetect las enumera):
-pinctrl-bcm2835 en una Pi 1 a 3 o Zero, pinctrl-bcm2711 en una Pi 4 o 400,
-pinctrl-rp1 en una Pi 5.
-
-Estado de salida: 0 cuando se cierra la ventana, 1 cuando falla el puerto o el
-programa (el mensaje dice por qué), 2 para una línea de órdenes incorrecta.
-</translation>
-    </message>
-</context>
-<context>
-    <name>ParallelPort</name>
     <message>
         <source>No such device: %1. Name an existing port device such as /dev/parport0, or use --port=- for a virtual port.</source>
         <translation>No existe el dispositivo: %1. Nombre un dispositivo de puerto que exista, como /dev/parport0, o use --port=- para un puerto virtual.</translation>
     </message>
     <message>
-        <source>Permission denied on %1: join the 'lp' group (sudo adduser $USER lp, then log in again) and load the ppdev module (sudo modprobe ppdev).</source>
+        <source>Permission denied on %1: join the &apos;lp&apos; group (sudo adduser $USER lp, then log in again) and load the ppdev module (sudo modprobe ppdev).</source>
         <translation>Permiso denegado en %1: únase al grupo «lp» (sudo adduser $USER lp, y vuelva a iniciar la sesión) y cargue el módulo ppdev (sudo modprobe ppdev).</translation>
     </message>
     <message>
@@ -287,11 +281,8 @@ programa (el mensaje dice por qué), 2 para una línea de órdenes incorrecta.
         <source>Writing to the parallel port %1 failed: %2.</source>
         <translation>Falló la escritura en el puerto paralelo %1: %2.</translation>
     </message>
-</context>
-<context>
-    <name>PortScan</name>
     <message>
-        <source>No parallel port at %1: no parallel-port driver is loaded. Load it with 'sudo modprobe parport_pc ppdev', or use --port=- for a virtual port.</source>
+        <source>No parallel port at %1: no parallel-port driver is loaded. Load it with &apos;sudo modprobe parport_pc ppdev&apos;, or use --port=- for a virtual port.</source>
         <translation>No hay puerto paralelo en %1: no hay cargado ningún controlador de puerto paralelo. Cárguelo con «sudo modprobe parport_pc ppdev», o use --port=- para un puerto virtual.</translation>
     </message>
     <message>
@@ -300,7 +291,7 @@ programa (el mensaje dice por qué), 2 para una línea de órdenes incorrecta.
     </message>
     <message>
         <source>%1 at %2</source>
-        <comment>one port of the kernel's list: name, address</comment>
+        <comment>one port of the kernel&apos;s list: name, address</comment>
         <translation>%1 en %2</translation>
     </message>
     <message>
@@ -308,18 +299,15 @@ programa (el mensaje dice por qué), 2 para una línea de órdenes incorrecta.
         <translation>No hay puerto paralelo en %1: el núcleo enumera %2. Maneje uno de ellos con --port=/dev/parportN, o use --port=- para un puerto virtual.</translation>
     </message>
     <message>
-        <source>The parallel port at %1 (%2) has no device %3: load the ppdev module with 'sudo modprobe ppdev'.</source>
+        <source>The parallel port at %1 (%2) has no device %3: load the ppdev module with &apos;sudo modprobe ppdev&apos;.</source>
         <translation>El puerto paralelo en %1 (%2) no tiene dispositivo %3: cargue el módulo ppdev con «sudo modprobe ppdev».</translation>
     </message>
-</context>
-<context>
-    <name>VirtualPort</name>
     <message>
-        <source>The virtual port's reader has gone away: standard output is a closed pipe.</source>
+        <source>The virtual port&apos;s reader has gone away: standard output is a closed pipe.</source>
         <translation>El lector del puerto virtual se ha ido: la salida estándar es una tubería cerrada.</translation>
     </message>
     <message>
-        <source>The virtual port's output is full: no space left on the device behind standard output.</source>
+        <source>The virtual port&apos;s output is full: no space left on the device behind standard output.</source>
         <translation>La salida del puerto virtual está llena: no queda espacio en el dispositivo tras la salida estándar.</translation>
     </message>
     <message>
@@ -330,12 +318,37 @@ programa (el mensaje dice por qué), 2 para una línea de órdenes incorrecta.
         <source>Writing the virtual port to standard output failed: %1.</source>
         <translation>Falló la escritura del puerto virtual en la salida estándar: %1.</translation>
     </message>
-</context>
-<context>
-    <name>modFunciones</name>
     <message>
         <source>The port is bound to %1 and cannot also write %2.</source>
         <translation>El puerto está ligado a %1 y no puede escribir también en %2.</translation>
+    </message>
+    <message>
+        <source>Cannot create the step timer: %1.</source>
+        <translation>No se puede crear el temporizador de pasos: %1.</translation>
+    </message>
+    <message>
+        <source>Cannot arm the step timer: %1.</source>
+        <translation>No se puede armar el temporizador de pasos: %1.</translation>
+    </message>
+    <message>
+        <source>The port %1 cannot be used: %2.</source>
+        <translation>No se puede usar el puerto %1: %2.</translation>
+    </message>
+    <message>
+        <source>Arithmetic overflow</source>
+        <translation>Desbordamiento aritmético</translation>
+    </message>
+    <message>
+        <source>Table index %1 out of range 0-%2</source>
+        <translation>Índice de tabla %1 fuera del intervalo 0-%2</translation>
+    </message>
+    <message>
+        <source>Type mismatch: lamp colour &quot;%1&quot; is not a number</source>
+        <translation>No coinciden los tipos: el color de lámpara «%1» no es un número</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Error desconocido</translation>
     </message>
 </context>
 <context>
@@ -359,17 +372,6 @@ programa (el mensaje dice por qué), 2 para una línea de órdenes incorrecta.
     <message>
         <source>Lamp %1, %2, lit</source>
         <translation>Lámpara %1, %2, encendida</translation>
-    </message>
-</context>
-<context>
-    <name>pupitre::TickTimer</name>
-    <message>
-        <source>Cannot create the step timer: %1.</source>
-        <translation>No se puede crear el temporizador de pasos: %1.</translation>
-    </message>
-    <message>
-        <source>Cannot arm the step timer: %1.</source>
-        <translation>No se puede armar el temporizador de pasos: %1.</translation>
     </message>
 </context>
 <context>

@@ -22,28 +22,39 @@ enum class PortKind {
 enum class PortCause {
     // Finding the port
     NoDriver,         // no driver for this kind of port is loaded
-    NoSuchPort,       // nothing answers to the name or address; `present` lists what is there
+    NoSuchPort,       // nothing answers to the name or address (`number`, when asked for by
+                      // address); `present` lists what is there
     NoDeviceNode,     // the port is there but has no device node (its interface not loaded)
     NotAPort,         // the named file is not a device of this kind
     IsAFolder,        // the named file is a folder
     NameTooLong,      // the name cannot be a device
     PermissionDenied, // the device is there but may not be opened; `holder` may name its owner
     Ambiguous,        // the name fits more than one; `present` lists them
+    NoHardware,       // the device node is there but nothing answers behind it
     // Choosing the lines, relays or bits
-    NoSuchLine,   // `number` (or `name`) is not among the `limit` the port has
-    LineTwice,    // `number` is named twice
-    TooFewLines,  // the byte sets bit `number` but only `limit` lines are named
-    LinesRefused, // the port would not give the lines as outputs
+    NoSuchLine,     // `number` (or `name`) is not among the `limit` the port has
+    LineTwice,      // `number` is named twice
+    TooFewLines,    // the byte `value` sets bit `number` but only `limit` lines are named
+    LinesRefused,   // the port would not give the lines (`numbers`) as outputs
+    LineUnreadable, // what the port says of line `number` could not be read
+    // Reading a port as the user wrote it (--port=...); `subject` is the text
+    MalformedChoice, // not of the kind's form at all
+    MissingLine,     // an empty place in the list of lines
+    TooManyLines,    // more than `limit` lines
+    NumberTooLarge,  // `name` is all digits but too large for an offset
+    NamedTwice,      // `name` is written twice in the list
     // Holding the port
     Busy,         // another program holds it; `holder` names it when known
     Gone,         // it went away (unplugged, driver unbound)
     NotAnswering, // a write did not return in time
     WriteFailed,  // a write failed with `code()`
+    OtherAddress, // bound to address `number`, the port was asked to write to `value`
     // The virtual port
     ReaderGone,   // the pipe's reader closed its end
     OutputFull,   // no space left behind standard output
     OutputClosed, // standard output is not open
-    // Anything else the system refused, with its errno
+    // Anything else the system refused, with its errno. Kept last: the
+    // message tests go through every cause up to it.
     Failed,
 };
 
@@ -60,8 +71,20 @@ public:
     std::string name;                 // a line's or relay's name, when the cause is about one
     std::string holder;               // who holds the port or owns the device, when known
     std::vector<std::string> present; // what is there instead: ports, chips, boards, names
-    long number = -1;                 // an offset, a bit or a relay the cause is about
+    long number = -1;                 // an offset, a bit, a relay or an address the cause is about
     long limit = -1;                  // how many there are
+    std::string label;         // the chip's or board's own label, beside its name in `subject`
+    long value = -1;           // a byte or an address the cause is about, besides `number`
+    std::vector<long> numbers; // the lines, relays or bits the cause is about, in order
+
+    // One entry of what is there, with what a listing shows of it.
+    struct Found {
+        std::string name;  // parport0, gpiochip0
+        std::string label; // a chip's label
+        long number = -1;  // a port's address, a chip's line count
+        int error = 0;     // why it could not be read, when it could not
+    };
+    std::vector<Found> found; // the entries of `present`, in its order, with their details
 };
 
 } // namespace pupitre

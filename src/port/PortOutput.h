@@ -11,13 +11,13 @@ namespace pupitre {
 class PortOutput {
 public:
     virtual ~PortOutput() = default;
-    // Returns once the byte is on the port; throws SystemError when it is not.
+    // Returns once the byte is on the port; throws PortError when it is not.
     virtual void Out32(std::uint16_t address, std::uint8_t value) = 0;
 
     // Hardware can go away between two steps (an adapter pulled out, a driver
     // unbound). A port that can tell offers a descriptor that becomes readable
     // when that may have happened, -1 otherwise; checkPresent() then throws
-    // SystemError if the port is really gone. Both are asked after a write.
+    // PortError if the port is really gone. Both are asked after a write.
     virtual int presenceFd() const noexcept { return -1; }
     virtual void checkPresent() {}
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "port/modFunciones.h"
 
-#include "port/SystemError.h"
+#include "port/PortError.h"
 #include "port/gpio/GpioPort.h"
 #include "port/parport/ParallelPort.h"
 #include "port/virtual/VirtualPort.h"
@@ -9,6 +9,23 @@
 #include <cerrno>
 
 namespace pupitre {
+namespace {
+
+PortKind kindOf(PortChoice::Kind kind)
+{
+    switch (kind) {
+    case PortChoice::Kind::Virtual:
+        return PortKind::Virtual;
+    case PortChoice::Kind::Gpio:
+        return PortKind::Gpio;
+    case PortChoice::Kind::Device:
+    case PortChoice::Kind::KernelPortAtAddress:
+        break;
+    }
+    return PortKind::Parallel;
+}
+
+} // namespace
 
 modFunciones::modFunciones(PortChoice choice, ParportPaths paths, int virtualFd)
     : choice_(std::move(choice))
@@ -41,10 +58,10 @@ void modFunciones::Out32(std::uint16_t address, std::uint8_t value)
         boundAddress_ = address;
     } else if (address != boundAddress_) {
         // One run drives one port; a second address would silently land on the first.
-        throw SystemError(EINVAL, tr("The port is bound to %1 and cannot also write %2.")
-                                      .arg(QString::fromStdString(hexAddress(boundAddress_)),
-                                           QString::fromStdString(hexAddress(address)))
-                                      .toStdString());
+        PortError other(kindOf(choice_.kind), PortCause::OtherAddress, EINVAL);
+        other.number = boundAddress_;
+        other.value = address;
+        throw other;
     }
     bound_->write(value);
 }

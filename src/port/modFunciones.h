@@ -5,8 +5,6 @@
 #include "port/gpio/GpioSpec.h"
 #include "port/parport/PortScan.h"
 
-#include <QCoreApplication>
-
 #include <memory>
 #include <string>
 
@@ -29,8 +27,6 @@ struct PortChoice {
 // finds the port, opens and claims it, and every later write reuses it, so an
 // unreachable port is reported by the first write and by nothing earlier.
 class modFunciones final : public PortOutput {
-    Q_DECLARE_TR_FUNCTIONS(modFunciones)
-
 public:
     explicit modFunciones(PortChoice choice, ParportPaths paths = {}, int virtualFd = 1);
     ~modFunciones() override;

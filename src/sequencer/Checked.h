@@ -7,16 +7,51 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 // Integer arithmetic and table look-ups that fail loudly instead of wrapping
 // or reading past the end: a fault here is reported, never carried on with.
 namespace pupitre::checked {
 
+// A sum, difference or narrowing that does not fit its type.
+class Overflow : public std::overflow_error {
+public:
+    Overflow()
+        : std::overflow_error("arithmetic overflow")
+    {
+    }
+};
+
+// A table index outside 0 to size - 1.
+class OutOfRange : public std::out_of_range {
+public:
+    OutOfRange(long long badIndex, std::size_t tableSize)
+        : std::out_of_range("index " + std::to_string(badIndex) + " outside 0-" +
+                            std::to_string(tableSize - 1))
+        , index(badIndex)
+        , size(tableSize)
+    {
+    }
+    long long index;
+    std::size_t size;
+};
+
+// A text that should hold a number and does not.
+class TypeMismatch : public std::invalid_argument {
+public:
+    explicit TypeMismatch(std::string notANumber)
+        : std::invalid_argument("not a number: \"" + notANumber + "\"")
+        , text(std::move(notANumber))
+    {
+    }
+    std::string text;
+};
+
 template <typename T> T add(T a, T b)
 {
     T result{};
     if (__builtin_add_overflow(a, b, &result))
-        throw std::overflow_error("Arithmetic overflow");
+        throw Overflow();
     return result;
 }
 
@@ -24,7 +59,7 @@ template <typename T> T sub(T a, T b)
 {
     T result{};
     if (__builtin_sub_overflow(a, b, &result))
-        throw std::overflow_error("Arithmetic overflow");
+        throw Overflow();
     return result;
 }
 
@@ -32,7 +67,7 @@ template <typename To, typename From> To narrow(From value)
 {
     To result{};
     if (__builtin_add_overflow(value, From{0}, &result))
-        throw std::overflow_error("Arithmetic overflow");
+        throw Overflow();
     return result;
 }
 
@@ -43,8 +78,7 @@ template <std::size_t N, typename Index> std::size_t place(Index index)
     if constexpr (std::is_signed_v<Index>)
         outside = outside || index < 0;
     if (outside)
-        throw std::out_of_range("Table index " + std::to_string(index) + " out of range 0-" +
-                                std::to_string(N - 1));
+        throw OutOfRange(static_cast<long long>(index), N);
     return static_cast<std::size_t>(index);
 }
 

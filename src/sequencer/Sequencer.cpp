@@ -6,7 +6,6 @@
 #include "port/PortOutput.h"
 
 #include <charconv>
-#include <stdexcept>
 
 namespace pupitre {
 
@@ -34,7 +33,7 @@ ColourNumber Sequencer::litColour(std::int16_t position) const
     ColourNumber colour = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), colour);
     if (error != std::errc{} || end != text.data() + text.size())
-        throw std::invalid_argument("Type mismatch: lamp colour \"" + text + "\" is not a number");
+        throw checked::TypeMismatch(text);
     return colour;
 }
 

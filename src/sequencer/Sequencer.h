@@ -76,9 +76,12 @@ private:
     TickTimer& tmr;
     PortOutput& port;
 
+    // A 16-bit position and direction, the colours as decimal texts read back
+    // at each step, the direction narrowed with a check: kept on purpose, as
+    // docs/design.md ("The names the panel keeps") says, so that an impossible
+    // value is reported instead of stepping.
     std::int16_t Pos = 0;
     std::int16_t Sentido = 0;
-    // The lit colour of each lamp, kept as decimal text and read back at each step.
     std::array<std::string, kLampCount> Colores;
 };
 

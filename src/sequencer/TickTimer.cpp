@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "TickTimer.h"
 
-#include "port/SystemError.h"
+#include "port/MonotonicTime.h"
 
 #include <QSocketNotifier>
 
@@ -10,42 +10,29 @@
 #include <unistd.h>
 
 namespace pupitre {
+
+TimerError::TimerError(Step failedStep, int errnoValue)
+    : std::system_error(errnoValue, std::generic_category(),
+                        failedStep == Step::Create ? "timerfd_create" : "timerfd_settime")
+    , step(failedStep)
+{
+}
+
 namespace {
 
 constexpr long kNsPerMs = 1'000'000;
-constexpr long kNsPerS = 1'000'000'000;
 
-timespec plus(timespec t, std::uint64_t milliseconds)
-{
-    const std::uint64_t ns = static_cast<std::uint64_t>(t.tv_nsec) + milliseconds * kNsPerMs;
-    t.tv_sec += static_cast<time_t>(ns / kNsPerS);
-    t.tv_nsec = static_cast<long>(ns % kNsPerS);
-    return t;
-}
+using monotonic::now;
+using monotonic::nsBetween;
 
-timespec now()
+timespec plus(const timespec& t, std::uint64_t milliseconds)
 {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t;
+    return monotonic::plus(t, std::chrono::milliseconds(milliseconds));
 }
 
 timespec periodOf(int milliseconds)
 {
-    return plus(timespec{}, static_cast<std::uint64_t>(milliseconds));
-}
-
-// b - a in nanoseconds.
-std::int64_t nsBetween(const timespec& a, const timespec& b)
-{
-    return (std::int64_t(b.tv_sec) - std::int64_t(a.tv_sec)) * kNsPerS +
-           (std::int64_t(b.tv_nsec) - std::int64_t(a.tv_nsec));
-}
-
-// `message` has a %1 for the system's words for `error`.
-[[noreturn]] void fail(int error, const QString& message)
-{
-    throw SystemError(error, message.arg(QString::fromStdString(errnoText(error))).toStdString());
+    return monotonic::interval(std::chrono::milliseconds(milliseconds));
 }
 
 } // namespace
@@ -55,8 +42,7 @@ TickTimer::TickTimer(QObject* parent)
 {
     fd_.reset(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
     if (!fd_) {
-        const int error = errno;
-        fail(error, tr("Cannot create the step timer: %1."));
+        throw TimerError(TimerError::Step::Create, errno);
     }
     notifier_ = new QSocketNotifier(fd_.get(), QSocketNotifier::Read, this);
     notifier_->setEnabled(false);
@@ -101,8 +87,7 @@ void TickTimer::arm(const timespec& firstDeadline)
 {
     const itimerspec deadlines{periodOf(intervalMs_), firstDeadline};
     if (::timerfd_settime(fd_.get(), TFD_TIMER_ABSTIME, &deadlines, nullptr) != 0) {
-        const int error = errno;
-        fail(error, tr("Cannot arm the step timer: %1."));
+        throw TimerError(TimerError::Step::Arm, errno);
     }
     next_ = firstDeadline;
     armed_ = true;

@@ -7,10 +7,19 @@
 
 #include <cstdint>
 #include <ctime>
+#include <system_error>
 
 class QSocketNotifier;
 
 namespace pupitre {
+
+// The kernel would not make or arm the step clock; code() is its errno.
+class TimerError : public std::system_error {
+public:
+    enum class Step { Create, Arm };
+    TimerError(Step step, int errnoValue);
+    Step step;
+};
 
 // The panel's step clock: a periodic timer with a period in whole milliseconds.
 //
@@ -34,7 +43,7 @@ namespace pupitre {
 // as a double click). A handler may stop the timer or give it a new period,
 // but must not delete it.
 //
-// Throws SystemError when the kernel's timer cannot be made or armed.
+// Throws TimerError when the kernel's timer cannot be made or armed.
 class TickTimer : public QObject {
     Q_OBJECT
 

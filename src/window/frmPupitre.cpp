@@ -3,6 +3,7 @@
 
 #include "ErrorReport.h"
 #include "Lamp.h"
+#include "PortMessages.h"
 #include "port/PortOutput.h"
 #include "sequencer/Checked.h"
 #include "sequencer/TickTimer.h"
@@ -164,9 +165,9 @@ template <typename Body> bool frmPupitre::handle(Body&& body)
         body();
         return true;
     } catch (const std::exception& error) {
-        fail(error.what());
+        fail(errorMessage(error).toUtf8().constData());
     } catch (...) {
-        fail("Unknown error");
+        fail(unknownErrorMessage().toUtf8().constData());
     }
     return false;
 }

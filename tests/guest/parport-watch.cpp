@@ -7,8 +7,9 @@
 //
 //   parport-watch DEVICE SECONDS
 
-#include "port/SystemError.h"
+#include "port/PortError.h"
 #include "port/parport/ParallelPort.h"
+#include "window/PortMessages.h"
 
 #include <cerrno>
 #include <chrono>
@@ -43,8 +44,9 @@ int main(int argc, char* argv[])
             if (ready > 0)
                 port.checkPresent(); // throws once the port is gone
         }
-    } catch (const pupitre::SystemError& error) {
-        std::fprintf(stderr, "parport-watch: %s\n", error.what());
+    } catch (const pupitre::PortError& error) {
+        std::fprintf(stderr, "parport-watch: %s\n",
+                     pupitre::portMessage(error).toLocal8Bit().constData());
         return 1;
     }
 }

@@ -2,7 +2,7 @@
 #include "port/gpio/GpioPort.h"
 
 #include "port/DeviceNumber.h"
-#include "port/SystemError.h"
+#include "port/PortError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,18 +21,6 @@ namespace pupitre {
 namespace {
 
 constexpr char kConsumer[] = "pupitre";
-// How many line names a message lists before it stops: a big SoC has hundreds.
-constexpr std::size_t kNamesShown = 40;
-
-QString q(const std::string& text)
-{
-    return QString::fromStdString(displayPath(text));
-}
-
-QString errnoQ(int error)
-{
-    return QString::fromStdString(errnoText(error));
-}
 
 // A fixed-size name from the kernel, which need not end in a NUL.
 std::string fromKernel(const char* text, std::size_t size)
@@ -96,60 +84,29 @@ std::vector<ListedChip> listChips(const GpioPaths& paths)
     return chips;
 }
 
-QString chipList(const std::vector<ListedChip>& chips)
+[[noreturn]] void fail(PortCause cause, int error, const std::string& subject)
 {
-    QStringList shown;
-    for (const auto& chip : chips) {
-        if (chip.info)
-            shown << GpioPort::tr("%1 [%2] (%3 lines)")
-                         .arg(q(chip.info->name), q(chip.info->label))
-                         .arg(chip.info->lines);
-        else
-            shown << GpioPort::tr("%1 (unreadable: %2)")
-                         .arg(q(fs::path(chip.path).filename().string()), errnoQ(chip.error));
-    }
-    return shown.join(QStringLiteral(", "));
+    throw PortError(PortKind::Gpio, cause, error, subject);
 }
 
+// No chip answers to `wanted`: the error lists the chips there are.
 [[noreturn]] void failNoChip(int error, const std::string& wanted, const GpioPaths& paths)
 {
-    const auto chips = listChips(paths);
-    if (chips.empty())
-        throw SystemError(error, GpioPort::tr("No GPIO chip %1: this machine has no GPIO chip. "
-                                              "Connect the board or USB bridge and load its "
-                                              "driver, or use --port=- for a virtual port.")
-                                     .arg(q(wanted))
-                                     .toStdString());
-    const GpioChipInfo* first = chips.front().info ? &*chips.front().info : nullptr;
-    throw SystemError(
-        error,
-        GpioPort::tr("No GPIO chip %1: this machine has %2. Name one of them by its "
-                     "label, which stays the same when the kernel numbers the chips "
-                     "anew, as in --port=gpio:%3:17,27,22.")
-            .arg(q(wanted), chipList(chips), first ? q(first->label) : QStringLiteral("LABEL"))
-            .toStdString());
-}
-
-[[noreturn]] void failPermission(int error, const std::string& path)
-{
-    throw SystemError(
-        error, GpioPort::tr("Permission denied on %1: the GPIO chips belong to root unless a "
-                            "group may use them. Join that group (gpio on Raspberry Pi OS: sudo "
-                            "adduser $USER gpio, then log in again); on Debian, first install the "
-                            "udev rule %2 as the README says.")
-                   .arg(q(path), QStringLiteral(PUPITRE_GPIO_RULE))
-                   .toStdString());
+    PortError none(PortKind::Gpio, PortCause::NoSuchPort, error, wanted);
+    for (const auto& chip : listChips(paths)) {
+        const std::string file = fs::path(chip.path).filename().string();
+        if (chip.info)
+            none.found.push_back({chip.info->name, chip.info->label, long(chip.info->lines), 0});
+        else
+            none.found.push_back({file, {}, -1, chip.error});
+        none.present.push_back(none.found.back().name);
+    }
+    throw none;
 }
 
 [[noreturn]] void failNotAChip(const std::string& path, bool folder)
 {
-    const QString what = folder ? GpioPort::tr("%1 is a folder, not a GPIO chip")
-                                : GpioPort::tr("%1 is not a GPIO chip");
-    throw SystemError(ENOTTY, GpioPort::tr("%1: name a GPIO chip by its path (/dev/gpiochip0), "
-                                           "its name (gpiochip0) or its label (gpiodetect lists "
-                                           "them), or use --port=- for a virtual port.")
-                                  .arg(what.arg(q(path)))
-                                  .toStdString());
+    fail(folder ? PortCause::IsAFolder : PortCause::NotAPort, ENOTTY, path);
 }
 
 [[noreturn]] void failOpen(int error, const std::string& path, const std::string& wanted,
@@ -161,22 +118,14 @@ QString chipList(const std::vector<ListedChip>& chips)
         failNoChip(error, wanted, paths);
     case EACCES:
     case EPERM:
-        failPermission(error, path);
+        fail(PortCause::PermissionDenied, error, path);
     case ENAMETOOLONG:
-        throw SystemError(error, GpioPort::tr("The GPIO chip's name is too long to be a device: "
-                                              "%1.")
-                                     .arg(q(path))
-                                     .toStdString());
+        fail(PortCause::NameTooLong, error, path);
     case ENXIO:
     case ENODEV:
-        throw SystemError(error, GpioPort::tr("The GPIO chip %1 is not there (its hardware or "
-                                              "driver has gone away).")
-                                     .arg(q(path))
-                                     .toStdString());
+        fail(PortCause::NoHardware, error, path);
     default:
-        throw SystemError(error, GpioPort::tr("Cannot open the GPIO chip %1: %2.")
-                                     .arg(q(path), errnoQ(error))
-                                     .toStdString());
+        fail(PortCause::Failed, error, path);
     }
 }
 
@@ -253,7 +202,7 @@ GpioPort::GpioPort(const GpioSpec& spec, GpioPaths paths)
                     return c.error == EACCES || c.error == EPERM;
                 });
                 if (denied != chips.end())
-                    failPermission(denied->error, denied->path);
+                    fail(PortCause::PermissionDenied, denied->error, denied->path);
                 failNoChip(ENOENT, spec_.chip, paths_);
             }
         }
@@ -277,11 +226,9 @@ GpioPort::GpioPort(const GpioSpec& spec, GpioPaths paths)
                 gpio_v2_line_info line = {};
                 line.offset = offset;
                 if (::ioctl(chipFd_.get(), GPIO_V2_GET_LINEINFO_IOCTL, &line) != 0) {
-                    const int error = errno;
-                    throw SystemError(error, tr("Cannot read line %1 of the GPIO chip %2: %3.")
-                                                 .arg(offset)
-                                                 .arg(chipShown(), errnoQ(error))
-                                                 .toStdString());
+                    PortError unreadable = chipError(PortCause::LineUnreadable, errno);
+                    unreadable.number = offset;
+                    throw unreadable;
                 }
                 names.push_back(fromKernel(line.name, sizeof line.name));
             }
@@ -293,59 +240,41 @@ GpioPort::GpioPort(const GpioSpec& spec, GpioPaths paths)
         std::uint32_t offset = 0;
         if (ref.offset) {
             offset = *ref.offset;
-            if (offset >= chip_.lines)
-                throw SystemError(
-                    ENOENT, tr("The GPIO chip %1 has no line %2: it has %3 lines, offsets 0 to %4.")
-                                .arg(chipShown())
-                                .arg(offset)
-                                .arg(chip_.lines)
-                                .arg(chip_.lines == 0 ? 0 : chip_.lines - 1)
-                                .toStdString());
+            if (offset >= chip_.lines) {
+                PortError noLine = chipError(PortCause::NoSuchLine, ENOENT);
+                noLine.number = offset;
+                noLine.limit = chip_.lines;
+                throw noLine;
+            }
         } else {
             const auto& all = lineNames();
             const auto match = std::find(all.begin(), all.end(), ref.name);
             if (match == all.end()) {
-                QStringList named;
-                for (const auto& name : all)
-                    if (!name.empty() && std::size_t(named.size()) < kNamesShown)
-                        named << q(name);
-                const auto namedCount =
-                    std::count_if(all.begin(), all.end(), [](const auto& n) { return !n.empty(); });
-                const QString more =
-                    std::size_t(namedCount) > kNamesShown ? QStringLiteral(", ...") : QString();
-                if (named.isEmpty())
-                    throw SystemError(ENOENT, tr("The GPIO chip %1 has no line named %2: none of "
-                                                 "its %3 lines has a name, so give offsets from 0 "
-                                                 "to %4.")
-                                                  .arg(chipShown(), q(ref.name))
-                                                  .arg(chip_.lines)
-                                                  .arg(chip_.lines == 0 ? 0 : chip_.lines - 1)
-                                                  .toStdString());
-                throw SystemError(ENOENT, tr("The GPIO chip %1 has no line named %2: it has %3 "
-                                             "lines, named %4%5 (or give offsets from 0 to %6).")
-                                              .arg(chipShown(), q(ref.name))
-                                              .arg(chip_.lines)
-                                              .arg(named.join(QStringLiteral(", ")), more)
-                                              .arg(chip_.lines - 1)
-                                              .toStdString());
+                PortError noLine = chipError(PortCause::NoSuchLine, ENOENT);
+                noLine.name = ref.name;
+                noLine.limit = chip_.lines;
+                std::copy_if(all.begin(), all.end(), std::back_inserter(noLine.present),
+                             [](const auto& name) { return !name.empty(); });
+                throw noLine;
             }
             offset = std::uint32_t(match - all.begin());
         }
-        if (std::find(offsets_.begin(), offsets_.end(), offset) != offsets_.end())
-            throw SystemError(EINVAL, tr("Line %1 of the GPIO chip %2 is given twice in --port: "
-                                         "give each lamp a line of its own.")
-                                          .arg(offset)
-                                          .arg(chipShown())
-                                          .toStdString());
+        if (std::find(offsets_.begin(), offsets_.end(), offset) != offsets_.end()) {
+            PortError twice = chipError(PortCause::LineTwice, EINVAL);
+            twice.number = offset;
+            throw twice;
+        }
         offsets_.push_back(offset);
     }
 }
 
 GpioPort::~GpioPort() = default; // closing the request frees the lines and writes nothing
 
-QString GpioPort::chipShown() const
+PortError GpioPort::chipError(PortCause cause, int error) const
 {
-    return tr("%1 [%2]").arg(q(chip_.name), q(chip_.label));
+    PortError about(PortKind::Gpio, cause, error, chip_.name);
+    about.label = chip_.label;
+    return about;
 }
 
 void GpioPort::write(std::uint8_t value)
@@ -356,13 +285,11 @@ void GpioPort::write(std::uint8_t value)
         int bit = int(offsets_.size());
         while (((value >> bit) & 1) == 0)
             ++bit;
-        throw SystemError(EINVAL, tr("The lamps' byte %1 sets bit %2, but --port names %3 GPIO "
-                                     "lines (bits 0 to %4): name one line for each lamp.")
-                                      .arg(QString::fromStdString(hexAddress(value)))
-                                      .arg(bit)
-                                      .arg(offsets_.size())
-                                      .arg(offsets_.size() - 1)
-                                      .toStdString());
+        PortError tooFew = chipError(PortCause::TooFewLines, EINVAL);
+        tooFew.value = value;
+        tooFew.number = bit;
+        tooFew.limit = long(offsets_.size());
+        throw tooFew;
     }
     if (!request_) {
         request(*values);
@@ -377,9 +304,7 @@ void GpioPort::write(std::uint8_t value)
         const int error = errno;
         if (error == ENODEV)
             failGone(error);
-        throw SystemError(error, tr("Setting the GPIO lines of the chip %1 failed: %2.")
-                                     .arg(chipShown(), errnoQ(error))
-                                     .toStdString());
+        throw chipError(PortCause::WriteFailed, error);
     }
 }
 
@@ -392,13 +317,9 @@ void GpioPort::request(const GpioLineValues& initial)
             failBusy(error);
         if (error == ENODEV)
             failGone(error);
-        QStringList lines;
-        for (const auto offset : offsets_)
-            lines << QString::number(offset);
-        throw SystemError(error,
-                          tr("The GPIO chip %1 would not give lines %2 as outputs: %3.")
-                              .arg(chipShown(), lines.join(QStringLiteral(",")), errnoQ(error))
-                              .toStdString());
+        PortError refused = chipError(PortCause::LinesRefused, error);
+        refused.numbers.assign(offsets_.begin(), offsets_.end());
+        throw refused;
     }
     request_.reset(request.fd);
     chipFd_.reset(); // the request holds the lines by itself
@@ -413,29 +334,18 @@ void GpioPort::failBusy(int error) const
         if (::ioctl(chipFd_.get(), GPIO_V2_GET_LINEINFO_IOCTL, &line) != 0 ||
             (line.flags & GPIO_V2_LINE_FLAG_USED) == 0)
             continue;
-        const std::string consumer = fromKernel(line.consumer, sizeof line.consumer);
-        const std::string name = fromKernel(line.name, sizeof line.name);
-        const QString holder =
-            consumer.empty() ? tr("another program or a driver") : tr("\"%1\"").arg(q(consumer));
-        const QString which = name.empty() ? tr("Line %1").arg(offsets_[k])
-                                           : tr("Line %1 (%2)").arg(offsets_[k]).arg(q(name));
-        throw SystemError(error, tr("%1 of the GPIO chip %2 is in use by %3: close the program "
-                                    "that holds it, or free the line, and start Pupitre again.")
-                                     .arg(which, chipShown(), holder)
-                                     .toStdString());
+        PortError held = chipError(PortCause::Busy, error);
+        held.number = offsets_[k];
+        held.name = fromKernel(line.name, sizeof line.name);
+        held.holder = fromKernel(line.consumer, sizeof line.consumer);
+        throw held;
     }
-    throw SystemError(error, tr("The lines of the GPIO chip %1 are in use by another program: "
-                                "close it and start Pupitre again.")
-                                 .arg(chipShown())
-                                 .toStdString());
+    throw chipError(PortCause::Busy, error);
 }
 
 void GpioPort::failGone(int error) const
 {
-    throw SystemError(error, tr("The GPIO chip %1 has gone away (a USB bridge unplugged, or its "
-                                "driver unbound): connect it again and start Pupitre again.")
-                                 .arg(chipShown())
-                                 .toStdString());
+    throw chipError(PortCause::Gone, error);
 }
 
 void GpioPort::checkPresent()

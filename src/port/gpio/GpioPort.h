@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "port/PortError.h"
 #include "port/PortOutput.h"
 #include "port/UniqueFd.h"
 #include "port/gpio/GpioSpec.h"
-
-#include <QCoreApplication>
 
 #include <linux/gpio.h>
 
@@ -46,10 +45,8 @@ gpio_v2_line_request gpioOutputRequest(const std::vector<std::uint32_t>& offsets
 // object goes, so no other program can drive them meanwhile. Every later
 // write sets all of them in one call.
 class GpioPort final : public DataRegister {
-    Q_DECLARE_TR_FUNCTIONS(GpioPort)
-
 public:
-    // Throws SystemError naming the cause and its remedy: no such chip (with
+    // Throws PortError naming the cause and its remedy: no such chip (with
     // the chips there are), not a GPIO chip, permission, no such line.
     explicit GpioPort(const GpioSpec& spec, GpioPaths paths = {});
     ~GpioPort() override;
@@ -71,7 +68,8 @@ private:
     void request(const GpioLineValues& initial);
     [[noreturn]] void failBusy(int error) const;
     [[noreturn]] void failGone(int error) const;
-    QString chipShown() const;
+    // An error about the chip that has been found, named and labelled.
+    PortError chipError(PortCause cause, int error) const;
 
     GpioPaths paths_;
     GpioSpec spec_;

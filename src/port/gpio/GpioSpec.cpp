@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "port/gpio/GpioSpec.h"
 
+#include "port/PortError.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 
 namespace pupitre {
@@ -9,12 +12,13 @@ namespace {
 
 constexpr std::string_view kActiveLow = ":active-low";
 
-QString shown(std::string_view text)
+[[noreturn]] void refuse(PortCause cause, std::string_view text, std::string_view name = {})
 {
-    constexpr std::size_t kMax = 60;
-    const std::string_view cut = text.substr(0, kMax);
-    return QString::fromUtf8(cut.data(), qsizetype(cut.size())) +
-           (text.size() > kMax ? QStringLiteral("...") : QString());
+    PortError error(PortKind::Gpio, cause, EINVAL, std::string(text));
+    error.name = std::string(name);
+    if (cause == PortCause::TooManyLines)
+        error.limit = GpioSpec::kMaxLines;
+    throw error;
 }
 
 std::optional<std::uint32_t> offsetOf(std::string_view token)
@@ -31,9 +35,8 @@ std::optional<std::uint32_t> offsetOf(std::string_view token)
 
 } // namespace
 
-std::optional<GpioSpec> GpioSpec::parse(std::string_view text, std::string& error)
+GpioSpec GpioSpec::parse(std::string_view text)
 {
-    const QString example = QStringLiteral("gpio:gpiochip0:17,27,22");
     GpioSpec spec;
     if (text.size() >= kActiveLow.size() &&
         text.substr(text.size() - kActiveLow.size()) == kActiveLow) {
@@ -44,48 +47,27 @@ std::optional<GpioSpec> GpioSpec::parse(std::string_view text, std::string& erro
     // The lines follow the last colon: a chip's label may hold colons of its
     // own (ACPI labels such as INT34C5:00).
     const std::size_t colon = text.rfind(':');
-    if (colon == std::string_view::npos || colon == 0 || colon + 1 == text.size()) {
-        error = tr("--port=gpio: needs a chip and its lines, as in --port=%1")
-                    .arg(example)
-                    .toStdString();
-        return std::nullopt;
-    }
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 == text.size())
+        refuse(PortCause::MalformedChoice, text);
     spec.chip = std::string(text.substr(0, colon));
 
     std::string_view list = text.substr(colon + 1);
     for (;;) {
         const std::size_t comma = list.find(',');
         const std::string_view token = list.substr(0, comma);
-        if (token.empty()) {
-            error = tr("--port=gpio: a line is missing in '%1': give offsets or line names "
-                       "separated by commas, as in --port=%2")
-                        .arg(shown(text.substr(colon + 1)), example)
-                        .toStdString();
-            return std::nullopt;
-        }
-        if (spec.lines.size() == kMaxLines) {
-            error = tr("--port=gpio: at most %1 lines, one for each bit of the byte")
-                        .arg(kMaxLines)
-                        .toStdString();
-            return std::nullopt;
-        }
+        if (token.empty())
+            refuse(PortCause::MissingLine, text.substr(colon + 1));
+        if (spec.lines.size() == kMaxLines)
+            refuse(PortCause::TooManyLines, text);
         GpioLineRef line{offsetOf(token), std::string(token)};
         if (!line.offset &&
-            std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            error = tr("--port=gpio: %1 is too large to be a line's offset")
-                        .arg(shown(token))
-                        .toStdString();
-            return std::nullopt;
-        }
+            std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            refuse(PortCause::NumberTooLarge, text, token);
         const auto same = [&line](const GpioLineRef& other) {
             return line.offset ? line.offset == other.offset : line.name == other.name;
         };
-        if (std::any_of(spec.lines.begin(), spec.lines.end(), same)) {
-            error = tr("--port=gpio: line %1 is named twice: give each lamp a line of its own")
-                        .arg(shown(token))
-                        .toStdString();
-            return std::nullopt;
-        }
+        if (std::any_of(spec.lines.begin(), spec.lines.end(), same))
+            refuse(PortCause::NamedTwice, text, token);
         spec.lines.push_back(std::move(line));
         if (comma == std::string_view::npos)
             break;

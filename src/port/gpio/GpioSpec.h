@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QCoreApplication>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,9 +21,6 @@ struct GpioLineRef {
 // The GPIO lines the lamps go to, as chosen with --port=gpio:CHIP:LINES[:active-low].
 // Bit k of a byte goes to lines[k].
 struct GpioSpec {
-    Q_DECLARE_TR_FUNCTIONS(GpioSpec)
-
-public:
     static constexpr std::size_t kMaxLines = 8; // one byte, one bit per line
 
     std::string chip; // a path, a chip's name (gpiochip0) or its label
@@ -34,9 +29,9 @@ public:
 
     bool operator==(const GpioSpec&) const = default;
 
-    // Parses what follows "gpio:". On a malformed value returns nothing and
-    // says why in `error`.
-    static std::optional<GpioSpec> parse(std::string_view text, std::string& error);
+    // Parses what follows "gpio:". Throws PortError (EINVAL) on a malformed
+    // value, naming what is wrong with it.
+    static GpioSpec parse(std::string_view text);
 };
 
 // The values of one step for the lines of a request, in the kernel's terms:

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "port/parport/BoundedWait.h"
 
+#include "port/MonotonicTime.h"
+
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -12,40 +14,17 @@ namespace {
 
 void interruptOnly(int) {}
 
-constexpr long kNsPerS = 1'000'000'000;
-
 // How often the sleeping call is knocked on once the deadline has come.
 // Repeating the knock covers a knock that lands just before the call sleeps.
 constexpr long kKnockNs = 20'000'000;
 
-// How often the holder is looked for while it keeps the port.
+// How often the holder is looked for while it keeps the port. ppdev gives no
+// event when a port is released, and its record in /proc cannot be watched
+// (inotify sees nothing there), so the record is read again at this pace:
+// short beside the second a user waits, long beside the read itself.
 constexpr timespec kLookAgain{0, 20'000'000};
 
-timespec monotonicNow()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t;
-}
-
-timespec plus(timespec t, std::chrono::milliseconds limit)
-{
-    const auto ns = std::chrono::nanoseconds(limit).count();
-    t.tv_sec += static_cast<time_t>(ns / kNsPerS);
-    t.tv_nsec += static_cast<long>(ns % kNsPerS);
-    if (t.tv_nsec >= kNsPerS) {
-        t.tv_sec += 1;
-        t.tv_nsec -= kNsPerS;
-    }
-    return t;
-}
-
-bool reached(const timespec& deadline)
-{
-    const timespec now = monotonicNow();
-    return now.tv_sec > deadline.tv_sec ||
-           (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec);
-}
+using monotonic::reached;
 
 // SIGALRM aimed at this thread alone, silent until `deadline` and then every
 // kKnockNs; while it lives, SIGALRM interrupts a sleeping call (no SA_RESTART)
@@ -120,7 +99,7 @@ BoundedCall claimWithin(std::chrono::milliseconds limit, const std::function<Uni
                         const std::function<bool(int fd)>& mayBeFree,
                         const std::function<int(int fd)>& call)
 {
-    const timespec deadline = plus(monotonicNow(), limit);
+    const timespec deadline = monotonic::plus(monotonic::now(), limit);
     BoundedCall outcome;
     const Knock knock(deadline);
     if (knock.error() != 0) { // nothing could end the wait: do not start it

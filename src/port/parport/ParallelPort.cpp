@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "port/parport/ParallelPort.h"
 
-#include "port/SystemError.h"
+#include "port/PortError.h"
 #include "port/parport/BoundedWait.h"
 #include "port/parport/PortScan.h"
 
@@ -21,56 +21,36 @@
 namespace pupitre {
 namespace {
 
-QString shownPath(const std::string& device)
+[[noreturn]] void fail(PortCause cause, int error, const std::string& device)
 {
-    return QString::fromStdString(displayPath(device));
+    throw PortError(PortKind::Parallel, cause, error, device);
 }
 
-QString reason(int error)
-{
-    return QString::fromStdString(errnoText(error));
-}
-
-[[noreturn]] void fail(int error, const QString& message)
-{
-    throw SystemError(error, message.toStdString());
-}
-
+// Why a device could not be opened or claimed, from the errno of the call.
 [[noreturn]] void failOpen(int error, const std::string& device)
 {
-    const QString shown = shownPath(device);
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-        fail(error, ParallelPort::tr("No such device: %1. Name an existing port device such as "
-                                     "/dev/parport0, or use --port=- for a virtual port.")
-                        .arg(shown));
+        fail(PortCause::NoSuchPort, error, device);
     case EACCES:
     case EPERM:
-        fail(error, ParallelPort::tr("Permission denied on %1: join the 'lp' group (sudo adduser "
-                                     "$USER lp, then log in again) and load the ppdev module "
-                                     "(sudo modprobe ppdev).")
-                        .arg(shown));
+        fail(PortCause::PermissionDenied, error, device);
     case EISDIR:
-        fail(error, ParallelPort::tr("%1 is a folder, not a parallel port device.").arg(shown));
+        fail(PortCause::IsAFolder, error, device);
     case ENAMETOOLONG:
-        fail(error, ParallelPort::tr("The port name is too long to be a device: %1.").arg(shown));
+        fail(PortCause::NameTooLong, error, device);
     case ENXIO:
     case ENODEV:
-        fail(error, ParallelPort::tr("The parallel port %1 is not there (its hardware or driver "
-                                     "has gone away).")
-                        .arg(shown));
+        fail(PortCause::NoHardware, error, device);
     default:
-        fail(error,
-             ParallelPort::tr("Cannot open the parallel port %1: %2.").arg(shown, reason(error)));
+        fail(PortCause::Failed, error, device);
     }
 }
 
 [[noreturn]] void failNotAPort(const std::string& device)
 {
-    fail(ENOTTY, ParallelPort::tr("%1 is not a parallel port: name a ppdev device such as "
-                                  "/dev/parport0, or use --port=- for a virtual port.")
-                     .arg(shownPath(device)));
+    fail(PortCause::NotAPort, ENOTTY, device);
 }
 
 // A descriptor of the device, checked to be ppdev's before any of the port's
@@ -157,9 +137,7 @@ ParallelPort::ParallelPort(std::string device, std::chrono::milliseconds claimWa
         [](int fd) { return ::ioctl(fd, PPCLAIM); });
     if (claim.result != 0) {
         if (claim.error == ETIMEDOUT)
-            fail(EBUSY, tr("The parallel port %1 is in use by another program: close that "
-                           "program and start Pupitre again.")
-                            .arg(shownPath(device_)));
+            fail(PortCause::Busy, EBUSY, device_);
         if (claim.error == ENOTTY || claim.error == EINVAL)
             failNotAPort(device_);
         failOpen(claim.error, device_);
@@ -170,9 +148,7 @@ ParallelPort::ParallelPort(std::string device, std::chrono::milliseconds claimWa
     // data lines driven.
     int forward = 0;
     if (::ioctl(fd_.get(), PPDATADIR, &forward) != 0) {
-        const int error = errno;
-        fail(error, tr("Cannot set the parallel port %1 to output: %2.")
-                        .arg(shownPath(device_), reason(error)));
+        fail(PortCause::LinesRefused, errno, device_);
     }
 
     presence_ = NodePresence(fd_.get());
@@ -187,10 +163,7 @@ ParallelPort::~ParallelPort() = default;
 void ParallelPort::ensurePresent() const
 {
     if (const int error = NodePresence::check(fd_.get()); error != 0)
-        fail(error, tr("The parallel port %1 has gone away: the kernel removed its device (an "
-                       "adapter unplugged, or its driver unbound). Reconnect the port and start "
-                       "Pupitre again.")
-                        .arg(shownPath(device_)));
+        fail(PortCause::Gone, error, device_);
 }
 
 void ParallelPort::checkPresent()
@@ -204,11 +177,8 @@ void ParallelPort::write(std::uint8_t value)
     // ppdev goes on taking bytes for a port that is gone, and drops them.
     ensurePresent();
     unsigned char byte = value;
-    if (::ioctl(fd_.get(), PPWDATA, &byte) != 0) {
-        const int error = errno;
-        fail(error, tr("Writing to the parallel port %1 failed: %2.")
-                        .arg(shownPath(device_), reason(error)));
-    }
+    if (::ioctl(fd_.get(), PPWDATA, &byte) != 0)
+        fail(PortCause::WriteFailed, errno, device_);
 }
 
 } // namespace pupitre

@@ -4,8 +4,6 @@
 #include "port/PortOutput.h"
 #include "port/UniqueFd.h"
 
-#include <QCoreApplication>
-
 #include <chrono>
 #include <string>
 
@@ -44,26 +42,24 @@ private:
 // watching the kernel's record of its holder; only a port that looks free is
 // claimed (see claimWithin()).
 class ParallelPort final : public DataRegister {
-    Q_DECLARE_TR_FUNCTIONS(ParallelPort)
-
 public:
     // How long to wait for a port that another program holds before saying so.
     static constexpr std::chrono::milliseconds kClaimWait{1000};
 
-    // Throws SystemError naming the cause: missing device, permission, not a
+    // Throws PortError naming the cause: missing device, permission, not a
     // ppdev device, port held by another program.
     explicit ParallelPort(std::string device, std::chrono::milliseconds claimWait = kClaimWait);
     ~ParallelPort() override;
     ParallelPort(const ParallelPort&) = delete;
     ParallelPort& operator=(const ParallelPort&) = delete;
 
-    // Throws SystemError when the write fails, and before it when the port
+    // Throws PortError when the write fails, and before it when the port
     // has gone away (ppdev would take the byte and drop it).
     void write(std::uint8_t value) override;
 
     // Readable when the port's device node may have been removed.
     int presenceFd() const noexcept override { return presence_.fd(); }
-    // Throws SystemError (ENODEV) when the port has gone away.
+    // Throws PortError (ENODEV) when the port has gone away.
     void checkPresent() override;
 
     const std::string& device() const noexcept { return device_; }

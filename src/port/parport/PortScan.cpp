@@ -2,10 +2,7 @@
 #include "port/parport/PortScan.h"
 
 #include "port/DeviceNumber.h"
-#include "port/SystemError.h"
-
-#include <QCoreApplication>
-#include <QStringList>
+#include "port/PortError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,21 +14,6 @@ namespace fs = std::filesystem;
 
 namespace pupitre {
 namespace {
-
-// The context of this file's messages for translators.
-struct PortScan {
-    Q_DECLARE_TR_FUNCTIONS(PortScan)
-};
-
-QString text(const std::string& bytes)
-{
-    return QString::fromStdString(bytes);
-}
-
-[[noreturn]] void fail(int error, const QString& message)
-{
-    throw SystemError(error, message.toStdString());
-}
 
 // base-addr holds the base and the extended base, in decimal: "888\t1912".
 std::optional<unsigned> readBase(const fs::path& file)
@@ -48,11 +30,11 @@ std::optional<unsigned> readBase(const fs::path& file)
 std::vector<KernelPort> listKernelPorts(const fs::path& kernelList, unsigned wantedAddress)
 {
     std::error_code error;
-    if (!fs::is_directory(kernelList, error))
-        fail(ENOENT, PortScan::tr("No parallel port at %1: no parallel-port driver is loaded. "
-                                  "Load it with 'sudo modprobe parport_pc ppdev', or use "
-                                  "--port=- for a virtual port.")
-                         .arg(text(hexAddress(wantedAddress))));
+    if (!fs::is_directory(kernelList, error)) {
+        PortError noDriver(PortKind::Parallel, PortCause::NoDriver, ENOENT, kernelList.string());
+        noDriver.number = wantedAddress;
+        throw noDriver;
+    }
 
     std::vector<std::pair<unsigned, KernelPort>> found;
     for (const auto& entry : fs::directory_iterator(kernelList, error)) {
@@ -88,28 +70,23 @@ std::string deviceForAddress(unsigned address, const ParportPaths& paths)
     const auto match = std::find_if(ports.begin(), ports.end(),
                                     [address](const KernelPort& p) { return p.base == address; });
     if (match == ports.end()) {
-        const QString wanted = text(hexAddress(address));
-        if (ports.empty())
-            fail(ENODEV, PortScan::tr("No parallel port at %1: the kernel lists no parallel port. "
-                                      "Check that the port is enabled in the BIOS, or use "
-                                      "--port=- for a virtual port.")
-                             .arg(wanted));
-        QStringList listed;
-        for (const auto& port : ports)
-            listed << PortScan::tr("%1 at %2", "one port of the kernel's list: name, address")
-                          .arg(text(port.name), text(hexAddress(port.base)));
-        fail(ENODEV, PortScan::tr("No parallel port at %1: the kernel lists %2. Drive one of them "
-                                  "with --port=/dev/parportN, or use --port=- for a virtual port.")
-                         .arg(wanted, listed.join(QStringLiteral(", "))));
+        PortError none(PortKind::Parallel, PortCause::NoSuchPort, ENODEV);
+        none.number = address;
+        for (const auto& port : ports) {
+            none.present.push_back(port.name);
+            none.found.push_back({port.name, {}, long(port.base), 0});
+        }
+        throw none;
     }
 
     const fs::path device = paths.devices / match->name;
     std::error_code error;
-    if (!fs::exists(fs::symlink_status(device, error)))
-        fail(ENOENT, PortScan::tr("The parallel port at %1 (%2) has no device %3: load the ppdev "
-                                  "module with 'sudo modprobe ppdev'.")
-                         .arg(text(hexAddress(address)), text(match->name),
-                              text(displayPath(device.string()))));
+    if (!fs::exists(fs::symlink_status(device, error))) {
+        PortError noNode(PortKind::Parallel, PortCause::NoDeviceNode, ENOENT, device.string());
+        noNode.name = match->name;
+        noNode.number = address;
+        throw noNode;
+    }
     return device.string();
 }
 

@@ -20,7 +20,7 @@ struct KernelPort {
     unsigned base = 0;
 };
 
-// The ports the kernel lists, in the order of their numbers. Throws SystemError
+// The ports the kernel lists, in the order of their numbers. Throws PortError
 // when no parallel-port driver is loaded at all.
 std::vector<KernelPort> listKernelPorts(const std::filesystem::path& kernelList,
                                         unsigned wantedAddress);
@@ -31,7 +31,7 @@ std::vector<KernelPort> listKernelPorts(const std::filesystem::path& kernelList,
 std::optional<bool> portHeld(const std::filesystem::path& kernelList, unsigned number);
 
 // The ppdev device of the port whose base address is `address`. Throws
-// SystemError naming the ports that were found when none sits there, and saying
+// PortError naming the ports that were found when none sits there, and saying
 // which module to load when the port has no device.
 std::string deviceForAddress(unsigned address, const ParportPaths& paths);
 

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "port/virtual/VirtualPort.h"
 
-#include "port/SystemError.h"
+#include "port/PortError.h"
 
 #include <cerrno>
 #include <poll.h>
+#include <string>
 #include <unistd.h>
 
 namespace pupitre {
@@ -20,28 +21,24 @@ char* putHex(char* out, unsigned value, int digits)
     return out;
 }
 
-[[noreturn]] void failWrite(int error)
+[[noreturn]] void failWrite(int error, int fd)
 {
-    QString message;
+    PortCause cause = PortCause::WriteFailed;
     switch (error) {
     case EPIPE:
-        message = VirtualPort::tr("The virtual port's reader has gone away: standard output is "
-                                  "a closed pipe.");
+        cause = PortCause::ReaderGone;
         break;
     case ENOSPC:
     case EDQUOT:
-        message = VirtualPort::tr("The virtual port's output is full: no space left on the "
-                                  "device behind standard output.");
+        cause = PortCause::OutputFull;
         break;
     case EBADF:
-        message = VirtualPort::tr("The virtual port has no output: standard output is closed.");
+        cause = PortCause::OutputClosed;
         break;
     default:
-        message = VirtualPort::tr("Writing the virtual port to standard output failed: %1.")
-                      .arg(QString::fromStdString(errnoText(error)));
         break;
     }
-    throw SystemError(error, message.toStdString());
+    throw PortError(PortKind::Virtual, cause, error, "fd " + std::to_string(fd));
 }
 
 } // namespace
@@ -69,7 +66,7 @@ void VirtualPort::write(std::uint8_t value)
             if (::poll(&room, 1, -1) >= 0 || errno == EINTR)
                 continue;
         }
-        failWrite(errno);
+        failWrite(errno, fd_);
     }
 }
 

@@ -3,8 +3,6 @@
 
 #include "port/PortOutput.h"
 
-#include <QCoreApplication>
-
 namespace pupitre {
 
 // A port for machines without one: each byte becomes a line "0x378 0x01" on a
@@ -12,8 +10,6 @@ namespace pupitre {
 // real port would have received it, so a pipe reader sees every step as it
 // happens.
 class VirtualPort final : public DataRegister {
-    Q_DECLARE_TR_FUNCTIONS(VirtualPort)
-
 public:
     VirtualPort(int fd, std::uint16_t address)
         : fd_(fd)
@@ -21,7 +17,7 @@ public:
     {
     }
 
-    // Throws SystemError when the line cannot be written (reader gone, disk full).
+    // Throws PortError when the line cannot be written (reader gone, disk full).
     void write(std::uint8_t value) override;
 
 private:
