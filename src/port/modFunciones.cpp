@@ -10,6 +10,35 @@
 
 namespace pupitre {
 
+PortKind portKind(const PortChoice& choice)
+{
+    switch (choice.kind) {
+    case PortChoice::Kind::Virtual:
+        return PortKind::Virtual;
+    case PortChoice::Kind::Gpio:
+        return PortKind::Gpio;
+    case PortChoice::Kind::Device:
+    case PortChoice::Kind::KernelPortAtAddress:
+        break;
+    }
+    return PortKind::Parallel;
+}
+
+std::string portSubject(const PortChoice& choice, std::uint16_t address)
+{
+    switch (choice.kind) {
+    case PortChoice::Kind::Virtual:
+        return "-";
+    case PortChoice::Kind::Gpio:
+        return choice.gpio.chip;
+    case PortChoice::Kind::Device:
+        return choice.device;
+    case PortChoice::Kind::KernelPortAtAddress:
+        break;
+    }
+    return hexAddress(address);
+}
+
 modFunciones::modFunciones(PortChoice choice, ParportPaths paths, int virtualFd)
     : choice_(std::move(choice))
     , paths_(std::move(paths))
@@ -19,7 +48,7 @@ modFunciones::modFunciones(PortChoice choice, ParportPaths paths, int virtualFd)
 
 modFunciones::~modFunciones() = default;
 
-std::unique_ptr<DataRegister> modFunciones::bind(std::uint16_t address) const
+std::unique_ptr<DataRegister> modFunciones::open(std::uint16_t address) const
 {
     switch (choice_.kind) {
     case PortChoice::Kind::Virtual:
@@ -36,8 +65,14 @@ std::unique_ptr<DataRegister> modFunciones::bind(std::uint16_t address) const
 
 void modFunciones::Out32(std::uint16_t address, std::uint8_t value)
 {
+    bind(address);
+    bound_->write(value);
+}
+
+void modFunciones::bind(std::uint16_t address)
+{
     if (!bound_) {
-        bound_ = bind(address);
+        bound_ = open(address);
         boundAddress_ = address;
     } else if (address != boundAddress_) {
         // One run drives one port; a second address would silently land on the first.
@@ -46,7 +81,6 @@ void modFunciones::Out32(std::uint16_t address, std::uint8_t value)
                                            QString::fromStdString(hexAddress(address)))
                                       .toStdString());
     }
-    bound_->write(value);
 }
 
 } // namespace pupitre
