@@ -13,6 +13,7 @@
 #include "port/parport/ParallelPort.h"
 #include "port/parport/PortScan.h"
 #include "port/virtual/VirtualPort.h"
+#include "window/RunMessages.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,9 +22,13 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/major.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,7 +102,10 @@ private slots:
 
     void deviceThatIsNoPort_data();
     void deviceThatIsNoPort();
-    void permissionDeniedNamesTheLpGroup();
+    void nothingButAPpdevDeviceIsOpened_data();
+    void nothingButAPpdevDeviceIsOpened();
+    void permissionDeniedSaysWhatKeepsTheUserOut_data();
+    void permissionDeniedSaysWhatKeepsTheUserOut();
 
     void kernelList_data();
     void kernelList();
@@ -429,23 +437,85 @@ void tst_port::deviceThatIsNoPort()
     NotADevice::check([&] { ParallelPort port(device.toStdString()); }, 400);
 }
 
-void tst_port::permissionDeniedNamesTheLpGroup()
+void tst_port::nothingButAPpdevDeviceIsOpened_data()
 {
-    QTemporaryDir dir;
-    const std::string device = dir.filePath("parport0").toStdString();
-    std::ofstream(device) << "";
-    ::chmod(device.c_str(), 0600);
-    ::chmod(dir.path().toLocal8Bit().constData(), 0755);
+    QTest::addColumn<QString>("device");
+    const NotADevice notADevice = NotADevice::named("parport0");
+    QTest::newRow("character device of another driver") << "/dev/null";
+    QTest::newRow("plain file") << notADevice.plainFile;
+    static QTemporaryDir dir;
+    const QString fifo = dir.filePath("parport1");
+    ::mkfifo(fifo.toLocal8Bit().constData(), 0600);
+    QTest::newRow("named pipe") << fifo;
+}
 
-    // Root passes every permission check, so the open is tried as nobody.
+void tst_port::nothingButAPpdevDeviceIsOpened()
+{
+    // Opening a device has effects of its own (a watchdog arms, a serial port
+    // raises its modem lines): whatever is not ppdev's must not even be opened.
+    QFETCH(QString, device);
+    const UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    QVERIFY(::inotify_add_watch(watch.get(), device.toLocal8Bit().constData(), IN_OPEN) >= 0);
+    const SystemError e = thrown([&] { ParallelPort port(device.toStdString()); });
+    QCOMPARE(e.code().value(), ENOTTY);
+    alignas(inotify_event) char events[4096];
+    QCOMPARE(::read(watch.get(), events, sizeof events), ssize_t(-1)); // no IN_OPEN came
+    QCOMPARE(errno, EAGAIN);
+}
+
+void tst_port::permissionDeniedSaysWhatKeepsTheUserOut_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("nodeInLp"); // the node's group is lp, not root
+    QTest::addColumn<bool>("userInLp");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("not in lp: join it")
+        << 0660 << true << false << "join the 'lp' group (sudo adduser $USER lp";
+    QTest::newRow("in lp, the node 0640 root:lp")
+        << 0640 << true << true
+        << "although you are in the group lp: the device belongs to root:lp with mode 0640";
+    QTest::newRow("in lp, the node 0600 root:root")
+        << 0600 << false << true
+        << "although you are in the group lp: the device belongs to root:root with mode 0600";
+}
+
+void tst_port::permissionDeniedSaysWhatKeepsTheUserOut()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, nodeInLp);
+    QFETCH(bool, userInLp);
+    QFETCH(QString, says);
+    // A ppdev node of our own (no port behind it: the permission check comes
+    // first), opened as nobody, since root passes every permission check.
+    if (::geteuid() != 0)
+        QSKIP("making a device node and changing user needs root");
+    const struct group* lp = ::getgrnam("lp");
+    if (!lp)
+        QSKIP("this machine has no group lp");
+    const gid_t lpGid = lp->gr_gid;
+    QTemporaryDir dir;
+    ::chmod(dir.path().toLocal8Bit().constData(), 0755);
+    const std::string device = dir.filePath("parport0").toStdString();
+    QCOMPARE(::mknod(device.c_str(), S_IFCHR | 0600, makedev(PP_MAJOR, 0)), 0);
+    QCOMPARE(::chown(device.c_str(), 0, nodeInLp ? lpGid : 0), 0);
+    QCOMPARE(::chmod(device.c_str(), mode_t(mode)), 0);
+
     Pipe report;
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        const gid_t groups[] = {lpGid};
+        if (::setgroups(userInLp ? 1 : 0, groups) != 0 || ::setgid(65534) != 0 ||
+            ::setuid(65534) != 0)
             ::_exit(3);
-        const SystemError e = thrown([&] { ParallelPort port(device); });
-        const std::string text = std::to_string(e.code().value()) + " " + e.what();
-        ::write(report.writeEnd.get(), text.data(), text.size());
+        std::string text = "no error";
+        try {
+            ParallelPort port(device);
+        } catch (const PortError& e) {
+            text = std::to_string(e.code().value()) + " " + runMessage(e).toStdString();
+        } catch (const std::system_error& e) {
+            text = std::to_string(e.code().value()) + " " + e.what();
+        }
+        [[maybe_unused]] const auto n = ::write(report.writeEnd.get(), text.data(), text.size());
         ::_exit(0);
     }
     report.writeEnd.reset();
@@ -453,9 +523,9 @@ void tst_port::permissionDeniedNamesTheLpGroup()
     int status = 0;
     ::waitpid(child, &status, 0);
     QCOMPARE(WEXITSTATUS(status), 0);
-    QVERIFY2(text.rfind(std::to_string(EACCES) + " Permission denied on ", 0) == 0, text.c_str());
-    QVERIFY2(text.find("join the 'lp' group") != std::string::npos, text.c_str());
-    QVERIFY2(text.find("modprobe ppdev") != std::string::npos, text.c_str());
+    QVERIFY2(text.rfind(std::to_string(EACCES) + " Permission denied on " + device, 0) == 0,
+             text.c_str());
+    QVERIFY2(text.find(says.toStdString()) != std::string::npos, text.c_str());
     QVERIFY(text.find('\n') == std::string::npos);
 }
 

@@ -15,7 +15,10 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <linux/major.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 class tst_program : public QObject {
@@ -266,28 +269,28 @@ void tst_program::fullOutputIsReportedAtStartUp()
 
 void tst_program::permissionDeniedOnTheDevice()
 {
-    // A device the user may not open. Root may open anything, so as root the
-    // program runs as nobody, from a copy it can reach.
+    // A ppdev device the user may not open (nothing else is even opened).
+    // Root may open anything, so the program runs as nobody, from a copy it
+    // can reach.
+    if (::geteuid() != 0)
+        QSKIP("making a device node and changing user needs root");
     QTemporaryDir dir;
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner | QFileDevice::ReadOther |
                                           QFileDevice::ExeOther);
     const QString device = dir.filePath("parport0");
-    QFile(device).open(QIODevice::WriteOnly);
-    QFile::setPermissions(device, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(::mknod(device.toLocal8Bit().constData(), S_IFCHR | 0600, makedev(PP_MAJOR, 0)), 0);
     const QString binary = dir.filePath("pupitre");
     QVERIFY(QFile::copy(Program::binary(), binary));
 
     Program pupitre({"--port=" + device});
-    if (::geteuid() == 0) {
-        pupitre.process.setProgram("setpriv");
-        pupitre.process.setArguments(
-            {"--reuid=65534", "--regid=65534", "--clear-groups", binary, "--port=" + device});
-        auto env = pupitre.process.processEnvironment();
-        env.insert("HOME", dir.path());
-        env.insert("XDG_RUNTIME_DIR", dir.path());
-        pupitre.process.setProcessEnvironment(env);
-    }
+    pupitre.process.setProgram("setpriv");
+    pupitre.process.setArguments(
+        {"--reuid=65534", "--regid=65534", "--clear-groups", binary, "--port=" + device});
+    auto env = pupitre.process.processEnvironment();
+    env.insert("HOME", dir.path());
+    env.insert("XDG_RUNTIME_DIR", dir.path());
+    pupitre.process.setProcessEnvironment(env);
     QVERIFY(pupitre.run());
     const QString err = pupitre.err();
     QCOMPARE(pupitre.process.exitCode(), 1);

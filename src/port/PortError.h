@@ -45,6 +45,11 @@ enum class PortCause {
     OutputClosed, // standard output is not open
     // Anything else the system refused, with its errno
     Failed,
+    // What keeps the user out where the usual remedy would not help
+    GroupHasNoAccess, // the user is in the group `name` and still may not open the device:
+                      // `holder` is its owner:group, `number` its mode
+    HeldExclusively,  // a program registered on the port for itself alone; `present`
+                      // lists the devices registered there
 };
 
 // A port that cannot be reached or written. code() is the errno behind it, as

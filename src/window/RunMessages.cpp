@@ -4,6 +4,7 @@
 #include "port/PortError.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <system_error>
 
@@ -39,6 +40,28 @@ QString notAnswering(const PortError& error)
         .arg(shown(error.subject), seconds(error.number));
 }
 
+QString groupKeptOut(const PortError& error)
+{
+    return RunMessages::tr("Permission denied on %1, although you are in the group %2: the "
+                           "device belongs to %3 with mode %4, which keeps that group out. A "
+                           "udev rule or a change made on this machine set it so; give the "
+                           "device back to its group with read and write for it (mode 0660), "
+                           "or ask the machine's administrator.")
+        .arg(shown(error.subject), shown(error.name), shown(error.holder),
+             QStringLiteral("%1").arg(error.number, 4, 8, QLatin1Char('0')));
+}
+
+QString heldExclusively(const PortError& error)
+{
+    QStringList devices;
+    for (const std::string& device : error.present)
+        devices << shown(device);
+    return RunMessages::tr("The parallel port %1 is held exclusively by another program (the "
+                           "kernel lists %2 on it): while that program keeps the port open, no "
+                           "other may use it. Close that program and start Pupitre again.")
+        .arg(shown(error.subject), devices.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 QString runMessage(const PortError& error)
@@ -46,6 +69,10 @@ QString runMessage(const PortError& error)
     switch (error.cause) {
     case PortCause::NotAnswering:
         return notAnswering(error);
+    case PortCause::GroupHasNoAccess:
+        return groupKeptOut(error);
+    case PortCause::HeldExclusively:
+        return heldExclusively(error);
     default:
         break;
     }
