@@ -11,11 +11,13 @@
 // |interval - period| between port writes, the drift of the last write from
 // where the grid puts it, CPU time per step and the process's peak memory.
 // Then what a step allocates and costs up to its port write, what the check
-// that a real port is still there adds to each write, and the real program's
+// that a real port is still there adds to each write, what handing each byte
+// to the thread that writes it costs, and the real program's
 // time from start to its first port write, and its resident memory once running.
 
 #include "port/PortOutput.h"
 #include "port/UniqueFd.h"
+#include "port/WatchedPort.h"
 #include "port/parport/ParallelPort.h"
 #include "sequencer/TickTimer.h"
 #include "window/frmPupitre.h"
@@ -36,6 +38,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <new>
+#include <sched.h>
 #include <signal.h>
 #include <string>
 #include <sys/timerfd.h>
@@ -339,6 +342,58 @@ void benchPresenceCheck()
                 double(allocated) / kChecks, kChecks, failed);
 }
 
+// The real program writes on a thread of its own, so that a board that hangs
+// never holds up the window: what the window's thread spends handing a byte
+// over, and how long until the port's own write runs on the writing thread,
+// which sleeps between steps as it does in a run.
+void benchHandOver()
+{
+    class StampingPort : public pupitre::PortOutput {
+    public:
+        void Out32(std::uint16_t, std::uint8_t) override
+        {
+            wrote.store(monotonicNs(), std::memory_order_release);
+        }
+        std::atomic<Clock> wrote{0};
+    };
+    auto owned = std::make_unique<StampingPort>();
+    StampingPort& port = *owned;
+    pupitre::WatchedPort watched(std::move(owned), pupitre::PortKind::Virtual, "-", -1);
+    watched.Out32(888, 0x01);
+
+    constexpr int kWrites = 2000;
+    std::vector<double> handOver;
+    std::vector<double> untilWritten;
+    Clock cpu = 0;
+    const std::uint64_t before = allocations.load();
+    for (int i = 0; i < kWrites; ++i) {
+        port.wrote.store(0);
+        const Clock cpuBefore = cpuNs();
+        const Clock start = monotonicNs();
+        watched.Out32(888, std::uint8_t(1 << (i % 3)));
+        const Clock returned = monotonicNs();
+        cpu += cpuNs() - cpuBefore;
+        Clock at = 0;
+        while ((at = port.wrote.load(std::memory_order_acquire)) == 0)
+            sched_yield();
+        handOver.push_back(double(returned - start) / 1e3);
+        untilWritten.push_back(double(at - start) / 1e3);
+        const timespec between{0, 2'000'000};
+        nanosleep(&between, nullptr);
+    }
+    const std::uint64_t allocated = allocations.load() - before;
+    const auto percentile = [](std::vector<double> values, double p) {
+        std::sort(values.begin(), values.end());
+        return values[std::size_t(p * double(values.size() - 1))];
+    };
+    std::printf("Hand-over to the writing thread: the window's thread %.1f µs (p99 %.1f), "
+                "%.3f µs CPU, %.2f allocations; the port's write runs %.1f µs after "
+                "(p99 %.1f) (over %d writes)\n",
+                percentile(handOver, 0.5), percentile(handOver, 0.99), double(cpu) / 1e3 / kWrites,
+                double(allocated) / kWrites, percentile(untilWritten, 0.5),
+                percentile(untilWritten, 0.99), kWrites);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -381,6 +436,7 @@ int main(int argc, char* argv[])
     std::printf("\n");
     benchStepAllocations();
     benchPresenceCheck();
+    benchHandOver();
     benchStart(program, starts);
     return 0;
 }

@@ -32,6 +32,8 @@ public:
         writes.push_back({address, value, clock_.nsecsElapsed()});
     }
 
+    void stopWriting() noexcept override { ++stops; }
+
     std::vector<std::uint8_t> values() const
     {
         std::vector<std::uint8_t> v;
@@ -42,6 +44,7 @@ public:
 
     std::vector<Write> writes;
     int failAfter = -1;            // throw on every write once this many succeeded
+    int stops = 0;                 // how often the window said nothing more is to be written
     std::function<void()> onWrite; // runs before a write is taken
 
 private:

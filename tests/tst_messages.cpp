@@ -455,8 +455,47 @@ void tst_messages::wording_data()
              }),
         "The port is bound to 0x378 and cannot also write 0x278.",
         "El puerto está ligado a 0x378 y no puede escribir también en 0x278.");
+    row("a board that does not answer",
+        port(PortKind::Gpio, PortCause::NotAnswering, ETIMEDOUT, "cp2112_gpio",
+             [](PortError& e) { e.number = 1000; }),
+        "The board on cp2112_gpio does not answer: a write to it has not returned within 1 s. "
+        "Check the board, its cable and its power, then start Pupitre again.",
+        "La placa en cp2112_gpio no responde: una escritura en ella no ha terminado en 1 s. "
+        "Revise la placa, su cable y su alimentación, y vuelva a iniciar Pupitre.");
+    row("virtual: a reader that stopped reading",
+        port(PortKind::Virtual, PortCause::NotAnswering, ETIMEDOUT, "-",
+             [](PortError& e) { e.number = 1000; }),
+        "The virtual port's reader has stopped reading: a line written to standard output has "
+        "not gone out within 1 s.",
+        "El lector del puerto virtual ha dejado de leer: una línea escrita en la salida estándar "
+        "no ha salido en 1 s.");
+    row("a group kept out by the device's mode",
+        port(PortKind::Parallel, PortCause::GroupHasNoAccess, EACCES, "/dev/parport0",
+             [](PortError& e) {
+                 e.name = "lp";
+                 e.holder = "root:root";
+                 e.number = 0600;
+             }),
+        "Permission denied on /dev/parport0, although you are in the group lp: the device "
+        "belongs to root:root with mode 0600, which keeps that group out. A udev rule or a "
+        "change made on this machine set it so; give the device back to its group with read "
+        "and write for it (mode 0660), or ask the machine's administrator.",
+        "Permiso denegado en /dev/parport0, aunque usted está en el grupo lp: el dispositivo "
+        "pertenece a root:root con modo 0600, que deja fuera a ese grupo. Lo ha dispuesto así "
+        "una regla de udev o un cambio hecho en esta máquina; devuelva el dispositivo a su "
+        "grupo con lectura y escritura para él (modo 0660), o consulte al administrador de la "
+        "máquina.");
+    row("parport: held exclusively",
+        port(PortKind::Parallel, PortCause::HeldExclusively, ENXIO, "/dev/parport0",
+             [](PortError& e) { e.present = {"ppdev0"}; }),
+        "The parallel port /dev/parport0 is held exclusively by another program (the kernel "
+        "lists ppdev0 on it): while that program keeps the port open, no other may use it. "
+        "Close that program and start Pupitre again.",
+        "El puerto paralelo /dev/parport0 está retenido en exclusiva por otro programa (el "
+        "núcleo enumera ppdev0 en él): mientras ese programa mantenga abierto el puerto, "
+        "ningún otro puede usarlo. Cierre ese programa y vuelva a iniciar Pupitre.");
     row("a cause a kind has no words of its own for",
-        parallel(PortCause::NotAnswering, ETIMEDOUT, "/dev/parport0"),
+        parallel(PortCause::TooFewLines, EINVAL, "/dev/parport0"),
         "The port /dev/parport0 cannot be used: %E.",
         "No se puede usar el puerto /dev/parport0: %E.");
 

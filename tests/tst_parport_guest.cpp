@@ -41,6 +41,11 @@ QString watchProbe()
     return QFileInfo(setting("PUPITRE_PARPORT_WATCH", PUPITRE_PARPORT_WATCH_DEFAULT))
         .absoluteFilePath();
 }
+QString holdProbe()
+{
+    return QFileInfo(setting("PUPITRE_PARPORT_HOLD", PUPITRE_PARPORT_HOLD_DEFAULT))
+        .absoluteFilePath();
+}
 QString script(const char* name)
 {
     return QDir(QStringLiteral(PUPITRE_GUEST_SCRIPTS)).absoluteFilePath(QLatin1String(name));
@@ -63,6 +68,15 @@ std::vector<Scenario> scenarios()
     const auto withScript = [](const char* name, const QString& program) {
         return QStringList{
             "--file", script("parport-common.sh"), "--file", program, "--", script(name), program};
+    };
+    // A script with more arguments after the program; files among them go into the guest too.
+    const auto withScriptAnd = [](const char* name, const QString& program,
+                                  const QStringList& more) {
+        QStringList options{"--file", script("parport-common.sh"), "--file", program};
+        for (const QString& arg : more)
+            if (arg.startsWith('/'))
+                options << "--file" << arg;
+        return options + QStringList{"--", script(name), program} + more;
     };
     const QStringList run{"--", pupitre()};
     const QString drives = "drivesThePort";
@@ -94,6 +108,17 @@ std::vector<Scenario> scenarios()
         {goesAway, "unbound under the watch", {}, withScript("parport-watch.sh", watchProbe())},
         {"sigtermMidRunWritesNothingMore", "sigterm", once,
          withScript("parport-sigterm.sh", pupitre())},
+        {refuses, "in lp, the device 0640 root:lp", once,
+         withScriptAnd("parport-lpmode.sh", pupitre(), {"root:lp", "0640"})},
+        {refuses, "in lp, the device 0600 root:root", once,
+         withScriptAnd("parport-lpmode.sh", pupitre(), {"root:root", "0600"})},
+        {"devicesWhoseOpenActsAreNotOpened", "opens",
+         once + QStringList{"--load", "parport parport_pc ppdev lp softdog"},
+         withScript("parport-opens.sh", pupitre())},
+        {"sigtermWhileWaitingForTheHolderWritesNothing", "claim wait", once,
+         withScript("parport-claimwait.sh", pupitre())},
+        {"aPortHeldInUnexpectedWays", "held", once,
+         withScriptAnd("parport-held.sh", pupitre(), {holdProbe()})},
     };
 }
 
@@ -292,6 +317,9 @@ private slots:
     void aPortThatGoesAwayEndsTheRun_data();
     void aPortThatGoesAwayEndsTheRun();
     void sigtermMidRunWritesNothingMore();
+    void devicesWhoseOpenActsAreNotOpened();
+    void sigtermWhileWaitingForTheHolderWritesNothing();
+    void aPortHeldInUnexpectedWays();
 
 private:
     const GuestRun& guest(const QString& name) { return guests_->result(name); }
@@ -304,6 +332,7 @@ void tst_parport_guest::initTestCase()
     GUEST_REQUIRE_HARNESS(harness(), "PUPITRE_HWPORT");
     QVERIFY2(QFileInfo(pupitre()).isExecutable(), qPrintable(pupitre()));
     QVERIFY2(QFileInfo(watchProbe()).isExecutable(), qPrintable(watchProbe()));
+    QVERIFY2(QFileInfo(holdProbe()).isExecutable(), qPrintable(holdProbe()));
 
     // The harness's kernel cache and its work files stay in the build folder.
     const QProcessEnvironment environment =
@@ -377,6 +406,15 @@ void tst_parport_guest::refusesAPortItCannotUse_data()
         << "user not in lp"
         << "pupitre: Permission denied on /dev/parport0: join the 'lp' group (sudo adduser "
            "$USER lp, then log in again) and load the ppdev module (sudo modprobe ppdev).";
+    const QString keptOut = "pupitre: Permission denied on /dev/parport0, although you are in "
+                            "the group lp: the device belongs to %1 with mode %2, which keeps "
+                            "that group out. A udev rule or a change made on this machine set it "
+                            "so; give the device back to its group with read and write for it "
+                            "(mode 0660), or ask the machine's administrator.";
+    QTest::newRow("a user in lp, the device 0640 root:lp")
+        << "in lp, the device 0640 root:lp" << keptOut.arg("root:lp", "0640");
+    QTest::newRow("a user in lp, the device 0600 root:root")
+        << "in lp, the device 0600 root:root" << keptOut.arg("root:root", "0600");
 }
 
 void tst_parport_guest::refusesAPortItCannotUse()
@@ -390,6 +428,8 @@ void tst_parport_guest::refusesAPortItCannotUse()
     GUEST_VERIFY(run.oops.isEmpty());
     if (scenario == "user not in lp") // the user really was outside lp
         GUEST_VERIFY(run.said("uid=1000(pupi) gid=1000(pupi) groups=1000(pupi)"));
+    if (scenario.startsWith("in lp")) // and here really in it
+        GUEST_VERIFY(run.said("uid=1000(pupi) gid=1000(pupi) groups=1000(pupi),7(lp)"));
 }
 
 void tst_parport_guest::secondInstanceIsRefusedAndTheKernelStaysSound()
@@ -484,6 +524,76 @@ void tst_parport_guest::sigtermMidRunWritesNothingMore()
     GUEST_VERIFY(run.writesBetween(-1, run.mark(1)).size() >= 3);
     // A step already due as the signal came may still go out; nothing after.
     GUEST_VERIFY(run.writesBetween(run.mark(1) + 0.05, 1e9).empty());
+}
+
+void tst_parport_guest::devicesWhoseOpenActsAreNotOpened()
+{
+    const GuestRun& run = guest("opens");
+    // The watchdog was never opened, so never armed.
+    GUEST_VERIFY(run.said("watchdog before: inactive"));
+    GUEST_VERIFY(run.said("pupitre: /dev/watchdog is not a parallel port: name a ppdev device "
+                          "such as /dev/parport0, or use --port=- for a virtual port."));
+    GUEST_VERIFY(run.said("/dev/watchdog: status 1"));
+    GUEST_VERIFY(run.said("watchdog after: inactive"));
+    // lp's open would have claimed the port the holder has: refused at once,
+    // and nothing changed hands.
+    GUEST_VERIFY(run.said("pupitre: /dev/lp0 is not a parallel port: name a ppdev device such "
+                          "as /dev/parport0, or use --port=- for a virtual port."));
+    GUEST_VERIFY(run.said("/dev/lp0 while held: status 1"));
+    const double took = run.mark(2) - run.mark(1);
+    GUEST_VERIFY2(took < 3.0, QString("the refusal took %1 s").arg(took));
+    GUEST_VERIFY(run.said("the holder: status 0"));
+    GUEST_VERIFY(run.said("the port's holder afterwards: none"));
+    GUEST_VERIFY(!run.said("the kernel: lp released a port it did not own"));
+    GUEST_VERIFY(run.said("the next: status 0")); // the port was free for the next one
+    GUEST_VERIFY(run.exitCode == 0 && run.oops.isEmpty());
+    // The holder stepped on time while the refused one came and went.
+    const auto meanwhile = run.writesBetween(run.mark(1), run.mark(2));
+    GUEST_VERIFY(stepsForward(meanwhile, meanwhile.empty() ? 0x01 : meanwhile.front().value));
+}
+
+void tst_parport_guest::sigtermWhileWaitingForTheHolderWritesNothing()
+{
+    const GuestRun& run = guest("claim wait");
+    GUEST_VERIFY(run.said("the waiting one: status 0"));
+    GUEST_VERIFY(run.said("the holder: status 0"));
+    GUEST_VERIFY(run.exitCode == 0 && run.oops.isEmpty());
+    const double took = run.mark(2) - run.mark(1);
+    GUEST_VERIFY2(took < 0.5, QString("ended %1 s after SIGTERM").arg(took));
+    GUEST_VERIFY(!run.guest.join('\n').contains("in use by another program"));
+    // The holder let go at once; the one told to stop did not take the port.
+    GUEST_VERIFY(run.writesBetween(run.mark(1) + 0.05, 1e9).empty());
+}
+
+void tst_parport_guest::aPortHeldInUnexpectedWays()
+{
+    const GuestRun& run = guest("held");
+    GUEST_VERIFY(run.oops.isEmpty());
+    // Registered for one program alone, then released: there, and held.
+    GUEST_VERIFY2(run.guest.join('\n').contains(
+                      "pupitre: The parallel port /dev/parport0 is held exclusively by another "
+                      "program (the kernel lists ppdev0 on it): while that program keeps the "
+                      "port open, no other may use it. Close that program and start Pupitre "
+                      "again."),
+                  QString());
+    GUEST_VERIFY(run.said("held exclusively: status 1"));
+
+    // A plain PPCLAIM asleep in ppdev holds its one lock: Pupitre's next write
+    // waits in the kernel. The window's thread is not in it: the board is
+    // reported as not answering about a second later...
+    GUEST_VERIFY(run.said("pupitre: The board on 0x378 does not answer: a write to it has not "
+                          "returned within 1 s. Check the board, its cable and its power, then "
+                          "start Pupitre again."));
+    const double reported = run.mark(2) - run.mark(1);
+    GUEST_VERIFY2(reported < 1.9, QString("reported %1 s after the sleeper slept").arg(reported));
+    // ...but the process cannot end while its write sleeps in the kernel,
+    // until the other program stops waiting.
+    GUEST_VERIFY(run.said("Pupitre is still there"));
+    GUEST_VERIFY(run.said("Pupitre: status 1"));
+    const double ended = run.mark(4) - run.mark(3);
+    GUEST_VERIFY2(ended < 1.0, QString("ended %1 s after the sleeper stopped").arg(ended));
+    // The write that waited is the only one after the report.
+    GUEST_VERIFY(run.writesBetween(run.mark(2), 1e9).size() <= 1);
 }
 
 QTEST_GUILESS_MAIN(tst_parport_guest)

@@ -20,9 +20,13 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/major.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,7 +100,10 @@ private slots:
 
     void deviceThatIsNoPort_data();
     void deviceThatIsNoPort();
-    void permissionDeniedIsToldApart();
+    void nothingButAPpdevDeviceIsOpened_data();
+    void nothingButAPpdevDeviceIsOpened();
+    void permissionDeniedSaysWhatKeepsTheUserOut_data();
+    void permissionDeniedSaysWhatKeepsTheUserOut();
 
     void kernelList_data();
     void kernelList();
@@ -433,24 +440,87 @@ void tst_port::deviceThatIsNoPort()
     NotADevice::check([&] { ParallelPort port(device.toStdString()); });
 }
 
-void tst_port::permissionDeniedIsToldApart()
+void tst_port::nothingButAPpdevDeviceIsOpened_data()
 {
-    QTemporaryDir dir;
-    const std::string device = dir.filePath("parport0").toStdString();
-    std::ofstream(device) << "";
-    ::chmod(device.c_str(), 0600);
-    ::chmod(dir.path().toLocal8Bit().constData(), 0755);
+    QTest::addColumn<QString>("device");
+    const NotADevice notADevice = NotADevice::named("parport0");
+    QTest::newRow("character device of another driver") << "/dev/null";
+    QTest::newRow("plain file") << notADevice.plainFile;
+    static QTemporaryDir dir;
+    const QString fifo = dir.filePath("parport1");
+    ::mkfifo(fifo.toLocal8Bit().constData(), 0600);
+    QTest::newRow("named pipe") << fifo;
+}
 
-    // Root passes every permission check, so the open is tried as nobody.
+void tst_port::nothingButAPpdevDeviceIsOpened()
+{
+    // Opening a device has effects of its own (a watchdog arms, a serial port
+    // raises its modem lines): whatever is not ppdev's must not even be opened.
+    QFETCH(QString, device);
+    const UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    QVERIFY(::inotify_add_watch(watch.get(), device.toLocal8Bit().constData(), IN_OPEN) >= 0);
+    const PortError e = thrown([&] { ParallelPort port(device.toStdString()); });
+    QCOMPARE(e.cause, PortCause::NotAPort);
+    alignas(inotify_event) char events[4096];
+    QCOMPARE(::read(watch.get(), events, sizeof events), ssize_t(-1)); // no IN_OPEN came
+    QCOMPARE(errno, EAGAIN);
+}
+
+void tst_port::permissionDeniedSaysWhatKeepsTheUserOut_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("nodeInLp"); // the node's group is lp, not root
+    QTest::addColumn<bool>("userInLp");
+    QTest::addColumn<PortCause>("cause");
+    QTest::addColumn<QString>("details"); // the group the user is in, the owner, the mode
+    QTest::newRow("not in lp: joining it helps")
+        << 0660 << true << false << PortCause::PermissionDenied << " ";
+    QTest::newRow("in lp, the node 0640 root:lp")
+        << 0640 << true << true << PortCause::GroupHasNoAccess << "lp root:lp 0640";
+    QTest::newRow("in lp, the node 0600 root:root")
+        << 0600 << false << true << PortCause::GroupHasNoAccess << "lp root:root 0600";
+}
+
+void tst_port::permissionDeniedSaysWhatKeepsTheUserOut()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, nodeInLp);
+    QFETCH(bool, userInLp);
+    QFETCH(PortCause, cause);
+    QFETCH(QString, details);
+    // A ppdev node of our own (no port behind it: the permission check comes
+    // first), opened as nobody, since root passes every permission check.
+    if (::geteuid() != 0)
+        QSKIP("making a device node and changing user needs root");
+    const struct group* lp = ::getgrnam("lp");
+    if (!lp)
+        QSKIP("this machine has no group lp");
+    const gid_t lpGid = lp->gr_gid;
+    QTemporaryDir dir;
+    ::chmod(dir.path().toLocal8Bit().constData(), 0755);
+    const std::string device = dir.filePath("parport0").toStdString();
+    QCOMPARE(::mknod(device.c_str(), S_IFCHR | 0600, makedev(PP_MAJOR, 0)), 0);
+    QCOMPARE(::chown(device.c_str(), 0, nodeInLp ? lpGid : 0), 0);
+    QCOMPARE(::chmod(device.c_str(), mode_t(mode)), 0);
+
     Pipe report;
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        const gid_t groups[] = {lpGid};
+        if (::setgroups(userInLp ? 1 : 0, groups) != 0 || ::setgid(65534) != 0 ||
+            ::setuid(65534) != 0)
             ::_exit(3);
-        const PortError e = thrown([&] { ParallelPort port(device); });
-        const std::string text =
-            std::to_string(e.code().value()) + " " + std::to_string(int(e.cause)) + " " + e.subject;
-        ::write(report.writeEnd.get(), text.data(), text.size());
+        std::string text = "no error";
+        try {
+            ParallelPort port(device);
+        } catch (const PortError& e) {
+            char mode[24] = "";
+            if (e.number >= 0)
+                std::snprintf(mode, sizeof mode, "%04lo", e.number);
+            text = std::to_string(e.code().value()) + " " + std::to_string(int(e.cause)) + " " +
+                   e.subject + " " + e.name + " " + e.holder + (e.number >= 0 ? " " : "") + mode;
+        }
+        [[maybe_unused]] const auto n = ::write(report.writeEnd.get(), text.data(), text.size());
         ::_exit(0);
     }
     report.writeEnd.reset();
@@ -458,8 +528,9 @@ void tst_port::permissionDeniedIsToldApart()
     int status = 0;
     ::waitpid(child, &status, 0);
     QCOMPARE(WEXITSTATUS(status), 0);
-    QCOMPARE(text, std::to_string(EACCES) + " " + std::to_string(int(PortCause::PermissionDenied)) +
-                       " " + device);
+    const std::string expected = std::to_string(EACCES) + " " + std::to_string(int(cause)) + " " +
+                                 device + " " + details.toStdString();
+    QCOMPARE(text, expected);
 }
 
 void tst_port::kernelList_data()

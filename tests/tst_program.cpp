@@ -3,12 +3,22 @@
 // and the errors it ends with.
 
 #include "Program.h"
+#include "port/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
+#include <QStandardPaths>
+
 #include <csignal>
+#include <fcntl.h>
+#include <linux/major.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 class tst_program : public QObject {
@@ -31,7 +41,43 @@ private slots:
     void permissionDeniedOnTheDevice();
     void closingEndsWithStatusZeroAndWritesNoMore_data();
     void closingEndsWithStatusZeroAndWritesNoMore();
+
+    void aReaderThatStopsReadingNeitherFreezesNorDeafens_data();
+    void aReaderThatStopsReadingNeitherFreezesNorDeafens();
+    void closedStandardDescriptors_data();
+    void closedStandardDescriptors();
+    void signalsIgnoredAtStartStayIgnored_data();
+    void signalsIgnoredAtStartStayIgnored();
+    void helpThatCannotBeWritten_data();
+    void helpThatCannotBeWritten();
+    void anErrorMessageBoxGivesWayToASignal_data();
+    void anErrorMessageBoxGivesWayToASignal();
 };
+
+namespace {
+
+// The program started from bash, which sets up its descriptors and signals
+// as a shell user's line would ("$@" are `args`).
+void fromShell(Program& pupitre, const QString& line, const QStringList& args = {})
+{
+    pupitre.process.setProgram("/bin/bash");
+    pupitre.process.setArguments(QStringList{"-c", line, "bash"} + args);
+}
+
+// Waits until `condition` holds, for `limitMs` at most.
+template <typename Condition> bool eventually(Condition&& condition, int limitMs = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+} // namespace
 
 void tst_program::virtualPortPrintsEveryStepAsItHappens()
 {
@@ -226,28 +272,28 @@ void tst_program::fullOutputIsReportedAtStartUp()
 
 void tst_program::permissionDeniedOnTheDevice()
 {
-    // A device the user may not open. Root may open anything, so as root the
-    // program runs as nobody, from a copy it can reach.
+    // A ppdev device the user may not open (nothing else is even opened).
+    // Root may open anything, so the program runs as nobody, from a copy it
+    // can reach.
+    if (::geteuid() != 0)
+        QSKIP("making a device node and changing user needs root");
     QTemporaryDir dir;
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner | QFileDevice::ReadOther |
                                           QFileDevice::ExeOther);
     const QString device = dir.filePath("parport0");
-    QFile(device).open(QIODevice::WriteOnly);
-    QFile::setPermissions(device, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(::mknod(device.toLocal8Bit().constData(), S_IFCHR | 0600, makedev(PP_MAJOR, 0)), 0);
     const QString binary = dir.filePath("pupitre");
     QVERIFY(QFile::copy(Program::binary(), binary));
 
     Program pupitre({"--port=" + device});
-    if (::geteuid() == 0) {
-        pupitre.process.setProgram("setpriv");
-        pupitre.process.setArguments(
-            {"--reuid=65534", "--regid=65534", "--clear-groups", binary, "--port=" + device});
-        auto env = pupitre.process.processEnvironment();
-        env.insert("HOME", dir.path());
-        env.insert("XDG_RUNTIME_DIR", dir.path());
-        pupitre.process.setProcessEnvironment(env);
-    }
+    pupitre.process.setProgram("setpriv");
+    pupitre.process.setArguments(
+        {"--reuid=65534", "--regid=65534", "--clear-groups", binary, "--port=" + device});
+    auto env = pupitre.process.processEnvironment();
+    env.insert("HOME", dir.path());
+    env.insert("XDG_RUNTIME_DIR", dir.path());
+    pupitre.process.setProcessEnvironment(env);
     QVERIFY(pupitre.run());
     const QString err = pupitre.err();
     QCOMPARE(pupitre.process.exitCode(), 1);
@@ -278,6 +324,225 @@ void tst_program::closingEndsWithStatusZeroAndWritesNoMore()
     QCOMPARE(pupitre.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(pupitre.process.exitCode(), 0);
     QCOMPARE(pupitre.process.readAllStandardOutput(), QByteArray()); // nothing after the close
+}
+
+void tst_program::aReaderThatStopsReadingNeitherFreezesNorDeafens_data()
+{
+    QTest::addColumn<int>("signal"); // 0: none, the program is left to notice
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("SIGTERM while a write waits") << int(SIGTERM) << 0 << "";
+    QTest::newRow("SIGINT while a write waits") << int(SIGINT) << 0 << "";
+    QTest::newRow("SIGHUP while a write waits") << int(SIGHUP) << 0 << "";
+    QTest::newRow("left alone: the reader is reported")
+        << 0 << 1
+        << "pupitre: The virtual port's reader has stopped reading: a line written to standard "
+           "output has not gone out within 1 s.";
+}
+
+void tst_program::aReaderThatStopsReadingNeitherFreezesNorDeafens()
+{
+    QFETCH(int, signal);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    // A pipe of one page that has room for start-up's line and no more: the
+    // first step's write finds it full, as `pupitre --port=- | less` does
+    // once less stops reading.
+    int fds[2];
+    QVERIFY(::pipe2(fds, O_CLOEXEC) == 0);
+    const pupitre::UniqueFd readEnd(fds[0]);
+    const pupitre::UniqueFd writeEnd(fds[1]);
+    QCOMPARE(::fcntl(writeEnd.get(), F_SETPIPE_SZ, 4096), 4096);
+    const QByteArray line = "0x378 0x01\n";
+    const QByteArray filler(4096 - line.size(), 'x');
+    QCOMPARE(::write(writeEnd.get(), filler.data(), std::size_t(filler.size())),
+             ssize_t(filler.size()));
+
+    Program pupitre({"--port=-"});
+    const int stdoutFd = writeEnd.get();
+    pupitre.process.setChildProcessModifier([stdoutFd] { ::dup2(stdoutFd, 1); });
+    pupitre.process.start();
+    const auto queued = [&] {
+        int bytes = 0;
+        return ::ioctl(readEnd.get(), FIONREAD, &bytes) == 0 ? bytes : -1;
+    };
+    QVERIFY(eventually([&] { return queued() == 4096; })); // start-up's line is in
+    QElapsedTimer clock;
+    clock.start();
+    if (signal != 0) {
+        QTest::qWait(600); // the first step, 300 ms on, waits on the full pipe
+        QCOMPARE(pupitre.process.state(), QProcess::Running);
+        clock.restart();
+        ::kill(pid_t(pupitre.process.processId()), signal);
+        QVERIFY2(pupitre.process.waitForFinished(1000), "the stop request went unheard");
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+    } else {
+        QVERIFY(pupitre.process.waitForFinished(10000));
+        // The step 300 ms on, then the second its write was given.
+        QVERIFY2(clock.elapsed() >= 1200 && clock.elapsed() < 5000,
+                 qPrintable(QString::number(clock.elapsed())));
+    }
+    QCOMPARE(pupitre.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pupitre.process.exitCode(), status);
+    const QString err = pupitre.err();
+    QVERIFY2(says.isEmpty() ? !err.contains("pupitre:") : err.contains(says), qPrintable(err));
+    QByteArray got(8192, '\0');
+    got.resize(::read(readEnd.get(), got.data(), std::size_t(got.size())));
+    QCOMPARE(got, filler + line); // the step that waited never went out
+}
+
+void tst_program::closedStandardDescriptors_data()
+{
+    QTest::addColumn<QString>("redirections");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("standard output closed under --port=-")
+        << ">&-" << 1 << "pupitre: The virtual port has no output: standard output is closed.";
+    QTest::newRow("standard input and standard error closed") << "<&- 2>&-" << 0 << "";
+}
+
+void tst_program::closedStandardDescriptors()
+{
+    QFETCH(QString, redirections);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    Program pupitre({});
+    QTemporaryDir dir;
+    const QString out = dir.filePath("out");
+    // Standard output into a file unless it is the one closed.
+    fromShell(pupitre, QString(R"sh(exec "$PUPITRE_BINARY" --port=- >"$1" %1)sh").arg(redirections),
+              {out});
+    if (status == 1) {
+        QVERIFY(pupitre.run());
+        QCOMPARE(pupitre.process.exitCode(), status);
+        const QString err = pupitre.err();
+        QVERIFY2(err.contains(says), qPrintable(err));
+        return;
+    }
+    pupitre.process.start();
+    QVERIFY(eventually([&] { return QFileInfo(out).size() >= 22; })); // two steps out
+    // 0 and 2 are /dev/null, not an eventfd or a port that took their number.
+    const QString fdDir = QString("/proc/%1/fd/").arg(pupitre.process.processId());
+    QCOMPARE(QFile::symLinkTarget(fdDir + "0"), QString("/dev/null"));
+    QCOMPARE(QFile::symLinkTarget(fdDir + "2"), QString("/dev/null"));
+    ::kill(pid_t(pupitre.process.processId()), SIGTERM);
+    QVERIFY(pupitre.process.waitForFinished(5000));
+    QCOMPARE(pupitre.process.exitCode(), status);
+    QFile lines(out);
+    QVERIFY(lines.open(QIODevice::ReadOnly));
+    QVERIFY(lines.readAll().startsWith("0x378 0x01\n0x378 0x02\n"));
+}
+
+void tst_program::signalsIgnoredAtStartStayIgnored_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGHUP under nohup") << "HUP" << int(SIGHUP);
+    QTest::newRow("SIGINT in a script's background job") << "INT" << int(SIGINT);
+    QTest::newRow("SIGTERM ignored by the parent") << "TERM" << int(SIGTERM);
+}
+
+void tst_program::signalsIgnoredAtStartStayIgnored()
+{
+    QFETCH(QString, name);
+    QFETCH(int, signal);
+    Program pupitre({});
+    fromShell(pupitre, QString(R"sh(trap '' %1; exec "$PUPITRE_BINARY" --port=-)sh").arg(name));
+    pupitre.process.start();
+    QCOMPARE(pupitre.lines(1).size(), std::size_t(1));
+    ::kill(pid_t(pupitre.process.processId()), signal);
+    QCOMPARE(pupitre.lines(2).size(), std::size_t(2)); // still stepping
+    QCOMPARE(pupitre.process.state(), QProcess::Running);
+    // The signals it was not told to ignore still close it.
+    ::kill(pid_t(pupitre.process.processId()), signal == SIGTERM ? SIGINT : SIGTERM);
+    QVERIFY(pupitre.process.waitForFinished(5000));
+    QCOMPARE(pupitre.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pupitre.process.exitCode(), 0);
+}
+
+void tst_program::helpThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("--help into a full disk")
+        << R"sh(exec "$PUPITRE_BINARY" --help >/dev/full)sh"
+        << "pupitre: Writing to standard output failed: No space left on device.";
+    QTest::newRow("--version into a full disk")
+        << R"sh(exec "$PUPITRE_BINARY" --version >/dev/full)sh"
+        << "pupitre: Writing to standard output failed: No space left on device.";
+    QTest::newRow("--help with standard output closed")
+        << R"sh(exec "$PUPITRE_BINARY" --help >&-)sh"
+        << "pupitre: Writing to standard output failed: Bad file descriptor.";
+}
+
+void tst_program::helpThatCannotBeWritten()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, says);
+    Program pupitre({});
+    fromShell(pupitre, line);
+    QVERIFY(pupitre.run());
+    QCOMPARE(pupitre.process.exitCode(), 1);
+    const QString err = pupitre.err();
+    QVERIFY2(err.contains(says), qPrintable(err));
+}
+
+void tst_program::anErrorMessageBoxGivesWayToASignal_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<int>("signal");
+    const QString startUp = R"sh(exec "$PUPITRE_BINARY" --port=/dev/null)sh";
+    QTest::newRow("start-up error, SIGTERM")
+        << startUp << "pupitre: /dev/null is not a parallel port" << int(SIGTERM);
+    QTest::newRow("start-up error, SIGHUP")
+        << startUp << "pupitre: /dev/null is not a parallel port" << int(SIGHUP);
+    QTest::newRow("mid-run error, SIGINT")
+        << R"sh(exec "$PUPITRE_BINARY" --port=- > >(head -n 2 >/dev/null))sh"
+        << "pupitre: The virtual port's reader has gone away" << int(SIGINT);
+}
+
+void tst_program::anErrorMessageBoxGivesWayToASignal()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, says);
+    QFETCH(int, signal);
+    // A real X server of its own, with no window manager: the box is shown
+    // and waits for a click that never comes.
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    if (xvfb.isEmpty())
+        QSKIP("no Xvfb (package xvfb)");
+    QProcess server;
+    server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+    while (!server.canReadLine() && server.waitForReadyRead(10000)) {
+    }
+    QVERIFY2(server.canReadLine(), "Xvfb did not start");
+    const QString display = ":" + QString::fromLatin1(server.readLine().trimmed());
+
+    Program pupitre({});
+    auto env = pupitre.process.processEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", display);
+    pupitre.process.setProcessEnvironment(env);
+    fromShell(pupitre, line);
+    pupitre.process.start();
+    QString err;
+    QVERIFY(eventually([&] {
+        pupitre.process.waitForReadyRead(50);
+        err += pupitre.err();
+        return err.contains(says);
+    }));
+    QTest::qWait(500); // the box is up and waiting
+    QCOMPARE(pupitre.process.state(), QProcess::Running);
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(pupitre.process.processId()), signal);
+    QVERIFY2(pupitre.process.waitForFinished(2000), "the message box kept the program alive");
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(pupitre.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pupitre.process.exitCode(), 1); // it had failed: the signal does not hide that
+    server.terminate();
+    server.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(tst_program)

@@ -94,6 +94,9 @@ private slots:
     void aStepRepaintsOnlyTheTwoLampsThatChange();
     void closingSendsNothing();
     void failedStartUpShowsNoWindow();
+    void aStopDuringStartUpIsNoFailure();
+    void closingOrFailingStopsThePortsWrites_data();
+    void closingOrFailingStopsThePortsWrites();
     void failedTickIsReportedAndStopsTheSteps();
 
     void speedBounds_data();
@@ -498,6 +501,42 @@ void tst_window::failedStartUpShowsNoWindow()
     QVERIFY(!panel.window.isVisible());
     QVERIFY(!panel.timer().isEnabled());
     QCOMPARE(panel.window.led(0).fillColor(), 255u); // the lamp was lit before the write failed
+}
+
+void tst_window::aStopDuringStartUpIsNoFailure()
+{
+    Panel panel;
+    panel.port.onWrite = [] {
+        throw pupitre::StopRequested();
+    };
+    QVERIFY(!panel.window.load());
+    QVERIFY(!panel.window.hasFailed()); // no message, status 0
+    QVERIFY(!panel.window.isVisible());
+    QVERIFY(!panel.timer().isEnabled());
+    QVERIFY(panel.port.writes.empty());
+}
+
+void tst_window::closingOrFailingStopsThePortsWrites_data()
+{
+    QTest::addColumn<bool>("failing");
+    QTest::newRow("the window closed") << false;
+    QTest::newRow("a step failed") << true;
+}
+
+void tst_window::closingOrFailingStopsThePortsWrites()
+{
+    // A port that writes on a thread of its own may still hold a byte waiting
+    // its turn: the window tells it that nothing more is to go out.
+    QFETCH(bool, failing);
+    Panel panel;
+    panel.port.failAfter = failing ? 1 : -1;
+    QVERIFY(panel.window.load());
+    QCOMPARE(panel.port.stops, 0);
+    if (failing)
+        QTRY_VERIFY_WITH_TIMEOUT(panel.window.hasFailed(), 3000); // at the first tick
+    else
+        panel.window.close();
+    QVERIFY(panel.port.stops >= 1);
 }
 
 void tst_window::failedTickIsReportedAndStopsTheSteps()

@@ -350,6 +350,26 @@ programa (el mensaje dice por qué), 2 para una línea de órdenes incorrecta.
         <source>Unknown error</source>
         <translation>Error desconocido</translation>
     </message>
+    <message>
+        <source>The virtual port&apos;s reader has stopped reading: a line written to standard output has not gone out within %1 s.</source>
+        <translation>El lector del puerto virtual ha dejado de leer: una línea escrita en la salida estándar no ha salido en %1 s.</translation>
+    </message>
+    <message>
+        <source>The board on %1 does not answer: a write to it has not returned within %2 s. Check the board, its cable and its power, then start Pupitre again.</source>
+        <translation>La placa en %1 no responde: una escritura en ella no ha terminado en %2 s. Revise la placa, su cable y su alimentación, y vuelva a iniciar Pupitre.</translation>
+    </message>
+    <message>
+        <source>Permission denied on %1, although you are in the group %2: the device belongs to %3 with mode %4, which keeps that group out. A udev rule or a change made on this machine set it so; give the device back to its group with read and write for it (mode 0660), or ask the machine&apos;s administrator.</source>
+        <translation>Permiso denegado en %1, aunque usted está en el grupo %2: el dispositivo pertenece a %3 con modo %4, que deja fuera a ese grupo. Lo ha dispuesto así una regla de udev o un cambio hecho en esta máquina; devuelva el dispositivo a su grupo con lectura y escritura para él (modo 0660), o consulte al administrador de la máquina.</translation>
+    </message>
+    <message>
+        <source>The parallel port %1 is held exclusively by another program (the kernel lists %2 on it): while that program keeps the port open, no other may use it. Close that program and start Pupitre again.</source>
+        <translation>El puerto paralelo %1 está retenido en exclusiva por otro programa (el núcleo enumera %2 en él): mientras ese programa mantenga abierto el puerto, ningún otro puede usarlo. Cierre ese programa y vuelva a iniciar Pupitre.</translation>
+    </message>
+    <message>
+        <source>Writing to standard output failed: %1.</source>
+        <translation>Falló la escritura en la salida estándar: %1.</translation>
+    </message>
 </context>
 <context>
     <name>pupitre::Lamp</name>

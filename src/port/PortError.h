@@ -53,6 +53,11 @@ enum class PortCause {
     ReaderGone,   // the pipe's reader closed its end
     OutputFull,   // no space left behind standard output
     OutputClosed, // standard output is not open
+    // What keeps the user out where the usual remedy would not help
+    GroupHasNoAccess, // the user is in the group `name` and still may not open the device:
+                      // `holder` is its owner:group, `number` its mode
+    HeldExclusively,  // a program registered on the port for itself alone; `present`
+                      // lists the devices registered there
     // Anything else the system refused, with its errno. Kept last: the
     // message tests go through every cause up to it.
     Failed,

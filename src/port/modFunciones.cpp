@@ -7,13 +7,24 @@
 #include "port/virtual/VirtualPort.h"
 
 #include <cerrno>
+#include <cstdio>
 
 namespace pupitre {
 namespace {
 
-PortKind kindOf(PortChoice::Kind kind)
+// "0x378"
+std::string hexAddress(unsigned address)
 {
-    switch (kind) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", address);
+    return text;
+}
+
+} // namespace
+
+PortKind portKind(const PortChoice& choice)
+{
+    switch (choice.kind) {
     case PortChoice::Kind::Virtual:
         return PortKind::Virtual;
     case PortChoice::Kind::Gpio:
@@ -25,7 +36,20 @@ PortKind kindOf(PortChoice::Kind kind)
     return PortKind::Parallel;
 }
 
-} // namespace
+std::string portSubject(const PortChoice& choice, std::uint16_t address)
+{
+    switch (choice.kind) {
+    case PortChoice::Kind::Virtual:
+        return "-";
+    case PortChoice::Kind::Gpio:
+        return choice.gpio.chip;
+    case PortChoice::Kind::Device:
+        return choice.device;
+    case PortChoice::Kind::KernelPortAtAddress:
+        break;
+    }
+    return hexAddress(address);
+}
 
 modFunciones::modFunciones(PortChoice choice, ParportPaths paths, int virtualFd)
     : choice_(std::move(choice))
@@ -36,7 +60,7 @@ modFunciones::modFunciones(PortChoice choice, ParportPaths paths, int virtualFd)
 
 modFunciones::~modFunciones() = default;
 
-std::unique_ptr<DataRegister> modFunciones::bind(std::uint16_t address) const
+std::unique_ptr<DataRegister> modFunciones::open(std::uint16_t address) const
 {
     switch (choice_.kind) {
     case PortChoice::Kind::Virtual:
@@ -53,17 +77,22 @@ std::unique_ptr<DataRegister> modFunciones::bind(std::uint16_t address) const
 
 void modFunciones::Out32(std::uint16_t address, std::uint8_t value)
 {
+    bind(address);
+    bound_->write(value);
+}
+
+void modFunciones::bind(std::uint16_t address)
+{
     if (!bound_) {
-        bound_ = bind(address);
+        bound_ = open(address);
         boundAddress_ = address;
     } else if (address != boundAddress_) {
         // One run drives one port; a second address would silently land on the first.
-        PortError other(kindOf(choice_.kind), PortCause::OtherAddress, EINVAL);
+        PortError other(portKind(choice_), PortCause::OtherAddress, EINVAL);
         other.number = boundAddress_;
         other.value = address;
         throw other;
     }
-    bound_->write(value);
 }
 
 } // namespace pupitre

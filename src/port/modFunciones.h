@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "port/PortError.h"
 #include "port/PortOutput.h"
 #include "port/gpio/GpioSpec.h"
 #include "port/parport/PortScan.h"
@@ -23,6 +24,11 @@ struct PortChoice {
     GpioSpec gpio = {}; // with Gpio
 };
 
+// The kind of port a choice names, and how an error names it before it is
+// bound: the device, the chip, "-", or the address it is looked for at.
+PortKind portKind(const PortChoice& choice);
+std::string portSubject(const PortChoice& choice, std::uint16_t address);
+
 // The panel's port output. Nothing is opened until the first write: that write
 // finds the port, opens and claims it, and every later write reuses it, so an
 // unreachable port is reported by the first write and by nothing earlier.
@@ -32,6 +38,7 @@ public:
     ~modFunciones() override;
 
     void Out32(std::uint16_t address, std::uint8_t value) override;
+    void bind(std::uint16_t address) override;
     int presenceFd() const noexcept override { return bound_ ? bound_->presenceFd() : -1; }
     void checkPresent() override
     {
@@ -42,7 +49,7 @@ public:
     bool isBound() const noexcept { return bound_ != nullptr; }
 
 private:
-    std::unique_ptr<DataRegister> bind(std::uint16_t address) const;
+    std::unique_ptr<DataRegister> open(std::uint16_t address) const;
 
     PortChoice choice_;
     ParportPaths paths_;

@@ -1,62 +1,41 @@
 // SPDX-License-Identifier: MIT
 #include "CloseOnSignal.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 #include <QWidget>
 
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace pupitre {
-namespace {
 
-// The handler's copy of the pipe's write end; the pipe itself is owned by the
-// CloseOnSignal object.
-volatile sig_atomic_t wakeFd = -1;
-constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-void onSignal(int)
-{
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(wakeFd, &byte, 1);
-    errno = saved;
-}
-
-} // namespace
-
-CloseOnSignal::CloseOnSignal(QWidget* window)
+CloseOnSignal::CloseOnSignal(QWidget* window, int stopFd)
     : window_(window)
+    , stopFd_(stopFd)
 {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-        return; // the signals keep their default: the program still ends
-    wakeRead_.reset(fds[0]);
-    wakeWrite_.reset(fds[1]);
-    wakeFd = wakeWrite_.get();
-    notifier_ = new QSocketNotifier(wakeRead_.get(), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] {
-        char drained[16];
-        while (::read(wakeRead_.get(), drained, sizeof drained) > 0) {
-        }
-        window_->close();
-    });
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : kSignals)
-        sigaction(signal, &action, nullptr);
+    if (stopFd_ < 0)
+        return; // the signals kept their default: they still end the program
+    notifier_ = new QSocketNotifier(stopFd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &CloseOnSignal::stop);
 }
 
 CloseOnSignal::~CloseOnSignal()
 {
-    for (int signal : kSignals)
-        std::signal(signal, SIG_DFL);
-    wakeFd = -1;
     delete notifier_; // before the descriptor it watches goes
+}
+
+void CloseOnSignal::stop()
+{
+    char drained[16];
+    while (::read(stopFd_, drained, sizeof drained) > 0) {
+    }
+    // A message box runs an event loop of its own, inside the handler that
+    // reported the error; rejecting it lets that handler end the program.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            dialog->reject();
+    window_->close();
 }
 
 } // namespace pupitre

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "port/UniqueFd.h"
-
 #include <QObject>
 
 class QSocketNotifier;
@@ -10,21 +8,23 @@ class QWidget;
 
 namespace pupitre {
 
-// SIGTERM, SIGINT and SIGHUP close the window as its close button would: the
-// program ends with status 0, writes nothing more and lets go of the port,
-// instead of dying wherever the signal found it. The handler only writes a byte
-// to a pipe; the event loop does the rest.
+// A request to stop (the descriptor of StopSignals becoming readable) closes
+// the window as its close button would: the program ends, writes nothing more
+// and lets go of the port, with status 0, or 1 after an error. A message box
+// that waits for the user is dismissed first, so no dialog keeps the program
+// alive against a signal.
 class CloseOnSignal : public QObject {
     Q_OBJECT
 
 public:
-    explicit CloseOnSignal(QWidget* window);
+    CloseOnSignal(QWidget* window, int stopFd);
     ~CloseOnSignal() override;
 
 private:
+    void stop();
+
     QWidget* window_;
-    UniqueFd wakeRead_;
-    UniqueFd wakeWrite_;
+    int stopFd_;
     QSocketNotifier* notifier_ = nullptr;
 };
 

@@ -56,6 +56,12 @@ QString gpioRule()
     return QStringLiteral(PUPITRE_GPIO_RULE);
 }
 
+// A time limit in milliseconds, as seconds ("1", "1.5").
+QString seconds(long milliseconds)
+{
+    return QString::number(double(milliseconds) / 1000.0);
+}
+
 // For a cause a kind of port has no sentence of its own for.
 QString anyPortMessage(const PortError& e)
 {
@@ -63,6 +69,24 @@ QString anyPortMessage(const PortError& e)
     case PortCause::OtherAddress:
         return PortMessages::tr("The port is bound to %1 and cannot also write %2.")
             .arg(hex(e.number), hex(e.value));
+    case PortCause::NotAnswering:
+        // `number` is the limit the write overran, in milliseconds.
+        if (e.kind == PortKind::Virtual)
+            return PortMessages::tr("The virtual port's reader has stopped reading: a line "
+                                    "written to standard output has not gone out within %1 s.")
+                .arg(seconds(e.number));
+        return PortMessages::tr("The board on %1 does not answer: a write to it has not returned "
+                                "within %2 s. Check the board, its cable and its power, then "
+                                "start Pupitre again.")
+            .arg(shown(e.subject), seconds(e.number));
+    case PortCause::GroupHasNoAccess:
+        return PortMessages::tr("Permission denied on %1, although you are in the group %2: the "
+                                "device belongs to %3 with mode %4, which keeps that group out. "
+                                "A udev rule or a change made on this machine set it so; give "
+                                "the device back to its group with read and write for it (mode "
+                                "0660), or ask the machine's administrator.")
+            .arg(shown(e.subject), shown(e.name), shown(e.holder),
+                 QStringLiteral("%1").arg(e.number, 4, 8, QLatin1Char('0')));
     default:
         return PortMessages::tr("The port %1 cannot be used: %2.").arg(shown(e.subject), reason(e));
     }
@@ -72,6 +96,15 @@ QString parallelMessage(const PortError& e)
 {
     const QString port = shown(e.subject);
     switch (e.cause) {
+    case PortCause::HeldExclusively: {
+        QStringList devices;
+        for (const std::string& device : e.present)
+            devices << shown(device);
+        return PortMessages::tr("The parallel port %1 is held exclusively by another program (the "
+                                "kernel lists %2 on it): while that program keeps the port open, "
+                                "no other may use it. Close that program and start Pupitre again.")
+            .arg(port, devices.join(QStringLiteral(", ")));
+    }
     case PortCause::NoDriver:
         return PortMessages::tr("No parallel port at %1: no parallel-port driver is loaded. Load "
                                 "it with 'sudo modprobe parport_pc ppdev', or use --port=- for a "
@@ -364,6 +397,11 @@ QString errorMessage(const std::exception& error)
 QString unknownErrorMessage()
 {
     return PortMessages::tr("Unknown error");
+}
+
+QString outputFailedMessage(int error)
+{
+    return PortMessages::tr("Writing to standard output failed: %1.").arg(reason(error));
 }
 
 } // namespace pupitre

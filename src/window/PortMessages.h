@@ -21,5 +21,7 @@ QString timerMessage(const TimerError& error);
 QString errorMessage(const std::exception& error);
 // Something was thrown that is no exception at all.
 QString unknownErrorMessage();
+// Help or version text that could not be written to standard output.
+QString outputFailedMessage(int error);
 
 } // namespace pupitre

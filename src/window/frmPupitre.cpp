@@ -149,6 +149,7 @@ const Lamp& frmPupitre::led(int position) const
 void frmPupitre::closeEvent(QCloseEvent* event)
 {
     tmr->stop();
+    port_.stopWriting(); // a byte still waiting its turn would land after the close
     if (presence_)
         presence_->setEnabled(false);
     QWidget::closeEvent(event);
@@ -164,6 +165,10 @@ template <typename Body> bool frmPupitre::handle(Body&& body)
     try {
         body();
         return true;
+    } catch (const StopRequested&) {
+        // A signal came while start-up waited for the port: it ends the
+        // program as a close would, with nothing written.
+        close();
     } catch (const std::exception& error) {
         fail(errorMessage(error).toUtf8().constData());
     } catch (...) {
@@ -176,6 +181,7 @@ void frmPupitre::fail(const char* message)
 {
     failed_ = true;
     tmr->stop(); // no further step while the message waits for the user
+    port_.stopWriting();
     if (presence_)
         presence_->setEnabled(false);
     reportError(isVisible() ? this : nullptr, message);

@@ -30,7 +30,8 @@ public:
     ~frmPupitre() override;
 
     // The window's Load: start-up, run once before the window is first shown.
-    // False when it failed; the failure has been reported.
+    // False when it failed (the failure has been reported, hasFailed() says
+    // so) or when a request to stop came while the first write waited.
     bool load();
 
     // One step in direction Dire; what each tick of `tmr` does.

@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/major.h>
 #include <linux/ppdev.h>
+#include <pwd.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -26,6 +28,49 @@ namespace {
     throw PortError(PortKind::Parallel, cause, error, device);
 }
 
+bool inGroup(gid_t group)
+{
+    if (::getegid() == group)
+        return true;
+    gid_t groups[256];
+    const int count = ::getgroups(256, groups);
+    for (int i = 0; i < count; ++i)
+        if (groups[i] == group)
+            return true;
+    return false;
+}
+
+std::string groupName(gid_t group)
+{
+    const struct group* entry = ::getgrgid(group);
+    return entry ? entry->gr_name : std::to_string(group);
+}
+
+// Permission denied to a user whom joining a group would not help: one
+// already in the port's group (lp), or in the node's own. The node's owner
+// and mode say what keeps the group out.
+void failGroupKeptOut(int error, const std::string& device)
+{
+    struct stat node = {};
+    if (::stat(device.c_str(), &node) != 0)
+        return;
+    const struct group* lp = ::getgrnam("lp");
+    std::string member;
+    if (inGroup(node.st_gid))
+        member = groupName(node.st_gid);
+    else if (lp && inGroup(lp->gr_gid))
+        member = lp->gr_name;
+    else
+        return;
+    const struct passwd* owner = ::getpwuid(node.st_uid);
+    PortError kept(PortKind::Parallel, PortCause::GroupHasNoAccess, error, device);
+    kept.name = member;
+    kept.holder = (owner ? std::string(owner->pw_name) : std::to_string(node.st_uid)) + ":" +
+                  groupName(node.st_gid);
+    kept.number = static_cast<long>(node.st_mode & 07777);
+    throw kept;
+}
+
 // Why a device could not be opened or claimed, from the errno of the call.
 [[noreturn]] void failOpen(int error, const std::string& device)
 {
@@ -35,6 +80,7 @@ namespace {
         fail(PortCause::NoSuchPort, error, device);
     case EACCES:
     case EPERM:
+        failGroupKeptOut(error, device);
         fail(PortCause::PermissionDenied, error, device);
     case EISDIR:
         fail(PortCause::IsAFolder, error, device);
@@ -53,10 +99,22 @@ namespace {
     fail(PortCause::NotAPort, ENOTTY, device);
 }
 
-// A descriptor of the device, checked to be ppdev's before any of the port's
-// ioctls reach it. O_NONBLOCK: whatever the path names, opening must not wait.
+// A descriptor of the device, checked to be ppdev's before it is opened:
+// opening a device has effects of its own (a watchdog arms, a serial port
+// raises DTR and RTS, the printer driver claims the port), so nothing else is
+// ever opened. Checked again once open, in case the path was replaced between
+// the look and the open. O_NONBLOCK: whatever the path names, opening must
+// not wait.
 UniqueFd openDevice(const std::string& device)
 {
+    struct stat before = {};
+    if (::stat(device.c_str(), &before) != 0)
+        failOpen(errno, device);
+    if (S_ISDIR(before.st_mode))
+        failOpen(EISDIR, device);
+    if (!S_ISCHR(before.st_mode) || major(before.st_rdev) != PP_MAJOR)
+        failNotAPort(device);
+
     int fd = -1;
     do
         fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -68,9 +126,28 @@ UniqueFd openDevice(const std::string& device)
     struct stat info = {};
     if (::fstat(owned.get(), &info) != 0)
         failOpen(errno, device);
-    if (!S_ISCHR(info.st_mode) || major(info.st_rdev) != PP_MAJOR)
+    if (!S_ISCHR(info.st_mode) || info.st_rdev != before.st_rdev)
         failNotAPort(device);
     return owned;
+}
+
+// PPCLAIM says ENXIO when ppdev cannot register on the port: either the
+// port has gone, or a program registered on it for itself alone (PPEXCL),
+// which keeps every other device out for as long as it has it open, claimed
+// or not. The kernel's list tells them apart.
+void failHeldExclusively(const std::string& device)
+{
+    struct stat node = {};
+    if (::stat(device.c_str(), &node) != 0 || !S_ISCHR(node.st_mode))
+        return;
+    const auto devices = portDevices(ParportPaths{}.kernelList, minor(node.st_rdev));
+    if (!devices)
+        return; // the port is not listed: it has gone
+    PortError held(PortKind::Parallel, PortCause::HeldExclusively, ENXIO, device);
+    for (const std::string& name : *devices)
+        held.present.push_back(name);
+    held.holder = held.present.empty() ? std::string() : held.present.front();
+    throw held;
 }
 
 // Whether the port behind a ppdev descriptor looks free: its minor number is
@@ -140,6 +217,8 @@ ParallelPort::ParallelPort(std::string device, std::chrono::milliseconds claimWa
             fail(PortCause::Busy, EBUSY, device_);
         if (claim.error == ENOTTY || claim.error == EINVAL)
             failNotAPort(device_);
+        if (claim.error == ENXIO)
+            failHeldExclusively(device_);
         failOpen(claim.error, device_);
     }
     fd_ = std::move(claim.fd);

@@ -64,6 +64,20 @@ std::optional<bool> portHeld(const fs::path& kernelList, unsigned number)
     return holder != "none";
 }
 
+std::optional<std::vector<std::string>> portDevices(const fs::path& kernelList, unsigned number)
+{
+    const fs::path port = kernelList / ("parport" + std::to_string(number));
+    std::error_code error;
+    if (!fs::is_directory(port, error))
+        return std::nullopt;
+    std::vector<std::string> devices;
+    for (const auto& entry : fs::directory_iterator(port / "devices", error))
+        if (entry.path().filename() != "active")
+            devices.push_back(entry.path().filename().string());
+    std::sort(devices.begin(), devices.end());
+    return devices;
+}
+
 std::string deviceForAddress(unsigned address, const ParportPaths& paths)
 {
     const auto ports = listKernelPorts(paths.kernelList, address);

@@ -30,6 +30,12 @@ std::vector<KernelPort> listKernelPorts(const std::filesystem::path& kernelList,
 // Nothing when the kernel does not tell.
 std::optional<bool> portHeld(const std::filesystem::path& kernelList, unsigned number);
 
+// The devices registered on the kernel's port number `number` ("ppdev0",
+// "lp0"), as its devices folder lists them; nothing when the kernel does not
+// list the port at all.
+std::optional<std::vector<std::string>> portDevices(const std::filesystem::path& kernelList,
+                                                    unsigned number);
+
 // The ppdev device of the port whose base address is `address`. Throws
 // PortError naming the ports that were found when none sits there, and saying
 // which module to load when the port has no device.
