@@ -2,6 +2,7 @@
 #include "Options.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace pupitre {
@@ -10,7 +11,7 @@ namespace {
 std::string portNeedsValue()
 {
     return Options::tr("--port needs a value: a device such as /dev/parport1, gpio:CHIP:LINES, "
-                       "or -")
+                       "usbrelay, ftdi, or -")
         .toStdString();
 }
 
@@ -21,6 +22,54 @@ QString shown(std::string_view arg)
                              qsizetype(std::min<std::size_t>(arg.size(), 80)));
 }
 constexpr std::string_view kGpioPrefix = "gpio:";
+constexpr std::string_view kUsbRelay = "usbrelay";
+constexpr std::string_view kFtdi = "ftdi";
+
+// The rest of a value that is `kind` alone or begins with "kind:".
+std::optional<std::string_view> after(std::string_view value, std::string_view kind)
+{
+    if (value.substr(0, kind.size()) != kind ||
+        (value.size() > kind.size() && value[kind.size()] != ':'))
+        return std::nullopt;
+    return value.substr(kind.size());
+}
+
+std::string problemText(std::string_view kind, const SpecProblem& problem)
+{
+    const QString item = shown(problem.item);
+    switch (problem.what) {
+    case SpecProblem::What::EmptyItem:
+        return Options::tr("--port=usbrelay: a relay is missing: give relay numbers separated by "
+                           "commas, as in --port=usbrelay::1,2,3")
+            .toStdString();
+    case SpecProblem::What::NotARelay:
+        return Options::tr("--port=usbrelay: '%1' is not a relay: relays are numbered 1 to 8")
+            .arg(item)
+            .toStdString();
+    case SpecProblem::What::RelayTwice:
+        return Options::tr("--port=usbrelay: relay %1 is named twice: give each lamp a relay of "
+                           "its own")
+            .arg(item)
+            .toStdString();
+    case SpecProblem::What::TooMany:
+        return Options::tr("--port=usbrelay: at most 8 relays, one for each bit of the byte")
+            .toStdString();
+    case SpecProblem::What::TooManyParts:
+        return Options::tr("--port=usbrelay: '%1' is not understood: write usbrelay, "
+                           "usbrelay:SERIAL, usbrelay:SERIAL:RELAYS or usbrelay::RELAYS")
+            .arg(item)
+            .toStdString();
+    case SpecProblem::What::BadDevice:
+        return Options::tr("--port=ftdi: '%1' names no FTDI chip: write ftdi, ftdi:SERIAL, "
+                           "ftdi:d:BUS/DEV, ftdi:i:VENDOR:PRODUCT[:INDEX] or "
+                           "ftdi:s:VENDOR:PRODUCT:SERIAL")
+            .arg(item)
+            .toStdString();
+    case SpecProblem::What::None:
+        break;
+    }
+    return std::string(kind);
+}
 
 bool takePort(Options& options, std::string_view value, bool& seen)
 {
@@ -35,6 +84,24 @@ bool takePort(Options& options, std::string_view value, bool& seen)
     }
     if (value == "-") {
         options.port.kind = PortChoice::Kind::Virtual;
+    } else if (const auto relay = after(value, kUsbRelay)) {
+        SpecProblem problem;
+        auto spec = UsbRelaySpec::parse(*relay, problem);
+        if (!spec) {
+            options.error = problemText(kUsbRelay, problem);
+            return false;
+        }
+        options.port.kind = PortChoice::Kind::UsbRelay;
+        options.port.usbRelay = std::move(*spec);
+    } else if (const auto ftdi = after(value, kFtdi)) {
+        SpecProblem problem;
+        auto spec = FtdiSpec::parse(*ftdi, problem);
+        if (!spec) {
+            options.error = problemText(kFtdi, problem);
+            return false;
+        }
+        options.port.kind = PortChoice::Kind::Ftdi;
+        options.port.ftdi = std::move(*spec);
     } else if (value.substr(0, kGpioPrefix.size()) == kGpioPrefix) {
         auto spec = GpioSpec::parse(value.substr(kGpioPrefix.size()), options.error);
         if (!spec)
@@ -105,9 +172,9 @@ std::string helpText()
 {
     return Options::tr(
                "Usage: pupitre [--port=PORT]\n"
-               "A control panel for a board of three lamps on a parallel port or on GPIO\n"
-               "lines: a running light (red, yellow, green) whose direction and speed the\n"
-               "window sets.\n"
+               "A control panel for a board of three lamps on a parallel port, GPIO lines,\n"
+               "a USB relay module or an FTDI chip: a running light (red, yellow, green)\n"
+               "whose direction and speed the window sets.\n"
                "\n"
                "Without options it drives the kernel's parallel port at 0x378 (the first\n"
                "parallel port) through its ppdev device.\n"

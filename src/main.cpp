@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "Options.h"
+#include "port/PortError.h"
 #include "port/modFunciones.h"
 #include "window/CloseOnSignal.h"
 #include "window/ErrorReport.h"
 #include "window/Translations.h"
+#include "window/UsbPortMessages.h"
 #include "window/frmPupitre.h"
 
 #include <QApplication>
@@ -69,6 +71,11 @@ int main(int argc, char* argv[])
     std::unique_ptr<pupitre::frmPupitre> made;
     try {
         made = std::make_unique<pupitre::frmPupitre>(port);
+    } catch (const pupitre::PortError& error) {
+        pupitre::reportError(nullptr, pupitre::isUsbPortError(error)
+                                          ? pupitre::usbPortMessage(error).toUtf8().constData()
+                                          : error.what());
+        return 1;
     } catch (const std::exception& error) { // the window's timer could not be made
         pupitre::reportError(nullptr, error.what());
         return 1;

@@ -34,8 +34,9 @@ enum class PortCause {
     LineTwice,    // `number` is named twice
     TooFewLines,  // the byte sets bit `number` but only `limit` lines are named
     LinesRefused, // the port would not give the lines as outputs
+    TooFewRelays, // the lamps need `number` relays, the module has `limit`
     // Holding the port
-    Busy,         // another program holds it; `holder` names it when known
+    Busy,         // another program holds it; `holder` (and `holderPid`) name it when known
     Gone,         // it went away (unplugged, driver unbound)
     NotAnswering, // a write did not return in time
     WriteFailed,  // a write failed with `code()`
@@ -58,10 +59,13 @@ public:
     PortCause cause;
     std::string subject;              // the path, chip or board, as named or found
     std::string name;                 // a line's or relay's name, when the cause is about one
+    std::string serial;               // the board's serial number, when it has one
     std::string holder;               // who holds the port or owns the device, when known
     std::vector<std::string> present; // what is there instead: ports, chips, boards, names
     long number = -1;                 // an offset, a bit or a relay the cause is about
     long limit = -1;                  // how many there are
+    long holderPid = -1;              // the process that holds the port, when known
+    std::string reason;               // a library's own account, where it gives no errno
 };
 
 } // namespace pupitre

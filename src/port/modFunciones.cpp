@@ -2,8 +2,10 @@
 #include "port/modFunciones.h"
 
 #include "port/SystemError.h"
+#include "port/ftdi/FtdiPort.h"
 #include "port/gpio/GpioPort.h"
 #include "port/parport/ParallelPort.h"
+#include "port/usbrelay/UsbRelayPort.h"
 #include "port/virtual/VirtualPort.h"
 
 #include <cerrno>
@@ -28,6 +30,10 @@ std::unique_ptr<DataRegister> modFunciones::bind(std::uint16_t address) const
         return std::make_unique<ParallelPort>(choice_.device);
     case PortChoice::Kind::Gpio:
         return std::make_unique<GpioPort>(choice_.gpio);
+    case PortChoice::Kind::UsbRelay:
+        return std::make_unique<UsbRelayPort>(choice_.usbRelay);
+    case PortChoice::Kind::Ftdi:
+        return std::make_unique<FtdiPort>(choice_.ftdi);
     case PortChoice::Kind::KernelPortAtAddress:
         break;
     }

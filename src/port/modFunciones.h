@@ -2,8 +2,10 @@
 #pragma once
 
 #include "port/PortOutput.h"
+#include "port/ftdi/FtdiSpec.h"
 #include "port/gpio/GpioSpec.h"
 #include "port/parport/PortScan.h"
+#include "port/usbrelay/UsbRelaySpec.h"
 
 #include <QCoreApplication>
 
@@ -19,10 +21,14 @@ struct PortChoice {
         Device,              // a ppdev device named by the user
         Virtual,             // lines on standard output
         Gpio,                // lines of a GPIO chip
+        UsbRelay,            // relays of a USB HID relay module
+        Ftdi,                // the data lines of an FTDI chip in bit-bang mode
     };
     Kind kind = Kind::KernelPortAtAddress;
     std::string device;
-    GpioSpec gpio = {}; // with Gpio
+    GpioSpec gpio = {};         // with Gpio
+    UsbRelaySpec usbRelay = {}; // with UsbRelay
+    FtdiSpec ftdi = {};         // with Ftdi
 };
 
 // The panel's port output. Nothing is opened until the first write: that write

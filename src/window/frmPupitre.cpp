@@ -3,6 +3,8 @@
 
 #include "ErrorReport.h"
 #include "Lamp.h"
+#include "UsbPortMessages.h"
+#include "port/PortError.h"
 #include "port/PortOutput.h"
 #include "sequencer/Checked.h"
 #include "sequencer/TickTimer.h"
@@ -163,6 +165,12 @@ template <typename Body> bool frmPupitre::handle(Body&& body)
     try {
         body();
         return true;
+    } catch (const PortError& error) {
+        // The port layer has no words: the sentence is made here, in the user's language.
+        if (isUsbPortError(error))
+            fail(usbPortMessage(error).toUtf8().constData());
+        else
+            fail(error.what());
     } catch (const std::exception& error) {
         fail(error.what());
     } catch (...) {
