@@ -6,14 +6,16 @@
 namespace pupitre {
 namespace {
 
-// A number as libftdi reads one: decimal, 0x-hexadecimal or 0-octal.
-std::optional<unsigned> number(std::string_view text, unsigned most)
+// A number as libftdi reads one: an id's or index's as strtoul does (decimal,
+// 0x-hexadecimal or 0-octal), a bus's or device's as sscanf's %u, decimal
+// even with leading zeros (001/012, as lsusb prints them).
+std::optional<unsigned> number(std::string_view text, unsigned most, bool decimal = false)
 {
     int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    if (!decimal && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         base = 16;
         text.remove_prefix(2);
-    } else if (text.size() > 1 && text[0] == '0') {
+    } else if (!decimal && text.size() > 1 && text[0] == '0') {
         base = 8;
         text.remove_prefix(1);
     }
@@ -67,8 +69,8 @@ std::optional<FtdiSpec> FtdiSpec::parse(std::string_view text, SpecProblem& prob
         const std::size_t slash = rest.find('/');
         if (slash == std::string_view::npos)
             return bad();
-        const auto bus = number(rest.substr(0, slash), 255);
-        const auto device = number(rest.substr(slash + 1), 255);
+        const auto bus = number(rest.substr(0, slash), 255, true);
+        const auto device = number(rest.substr(slash + 1), 255, true);
         if (!bus || !device)
             return bad();
         spec.by = By::BusDevice;
@@ -78,7 +80,7 @@ std::optional<FtdiSpec> FtdiSpec::parse(std::string_view text, SpecProblem& prob
     }
     if (form != 'i' && form != 's')
         return bad();
-    const auto parts = fields(rest, form == 's' ? 3 : 3);
+    const auto parts = fields(rest, 3);
     if (parts.size() < 2 || (form == 's' && (parts.size() != 3 || parts[2].empty())))
         return bad();
     const auto vendor = number(parts[0], 0xffff);
