@@ -123,6 +123,15 @@ void readStrings(libusb_device* device, FtdiBoard& board)
     libusb_close(handle);
 }
 
+// Listings in the order of the buses and devices, as lsusb shows them;
+// libusb's own order changes from one machine to the next.
+void sortByBus(std::vector<FtdiBoard>& boards)
+{
+    std::sort(boards.begin(), boards.end(), [](const FtdiBoard& a, const FtdiBoard& b) {
+        return std::pair(a.bus, a.device) < std::pair(b.bus, b.device);
+    });
+}
+
 std::vector<std::string> portsOf(const std::vector<FtdiBoard>& boards)
 {
     std::vector<std::string> ports;
@@ -187,6 +196,7 @@ std::vector<FtdiBoard> listFtdiBoards()
         }
     }
     libusb_exit(context);
+    sortByBus(boards);
     return boards;
 }
 
@@ -220,6 +230,7 @@ FtdiPort::FtdiPort(const FtdiSpec& spec)
                     all.push_back(std::move(board));
                 }
             }
+            sortByBus(all);
             return all;
         };
         const auto noSuchChip = [&] {

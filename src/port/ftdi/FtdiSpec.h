@@ -14,9 +14,10 @@ namespace pupitre {
 // bare serial number.
 struct FtdiSpec {
     enum class By {
-        Only,                // the only FTDI chip present
-        BusDevice,           // d:BUS/DEV
-        VendorProduct,       // i:VENDOR:PRODUCT[:INDEX], the INDEX-th of that id, from 0
+        Only,          // the only FTDI chip present
+        BusDevice,     // d:BUS/DEV
+        VendorProduct, // i:VENDOR:PRODUCT[:INDEX], the INDEX-th of that id in libusb's order, as
+                       // libftdi counts
         VendorProductSerial, // s:VENDOR:PRODUCT:SERIAL
         Serial,              // SERIAL among the FTDI ids
     };
