@@ -321,6 +321,11 @@ FtdiPort::FtdiPort(const FtdiSpec& spec)
 FtdiPort::~FtdiPort()
 {
     // Releasing the chip sends it nothing: the lines keep the last step's levels.
+    // The serial driver gets it back only if it still answers: its probe
+    // would wait on a wedged chip, and hold up the program's exit, 5 s for
+    // every request.
+    if (failed_ && ftdi_->usb_dev)
+        libusb_set_auto_detach_kernel_driver(ftdi_->usb_dev, 0);
     ftdi_usb_close(ftdi_);
     ftdi_free(ftdi_);
 }
@@ -331,8 +336,9 @@ bool FtdiPort::gone() const
     return presence_ && ::poll(&state, 1, 0) == 1 && (state.revents & (POLLHUP | POLLERR)) != 0;
 }
 
-void FtdiPort::fail(const char* during, int elapsedMs) const
+void FtdiPort::fail(const char* during, int elapsedMs)
 {
+    failed_ = true;
     const bool timedOut = elapsedMs >= ftdi_->usb_write_timeout - 100;
     PortError failed = error(gone()     ? PortCause::Gone
                              : timedOut ? PortCause::NotAnswering

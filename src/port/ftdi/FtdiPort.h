@@ -55,12 +55,13 @@ public:
     const FtdiBoard& board() const noexcept { return board_; }
 
 private:
-    [[noreturn]] void fail(const char* during, int elapsedMs) const;
+    [[noreturn]] void fail(const char* during, int elapsedMs);
     bool gone() const;
 
     ftdi_context* ftdi_ = nullptr;
     FtdiBoard board_;
     UniqueFd presence_;
+    bool failed_ = false; // a write failed: the chip may not answer any more
 };
 
 } // namespace pupitre
