@@ -172,9 +172,9 @@ std::string helpText()
 {
     return Options::tr(
                "Usage: pupitre [--port=PORT]\n"
-               "A control panel for a board of three lamps on a parallel port, GPIO lines,\n"
-               "a USB relay module or an FTDI chip: a running light (red, yellow, green)\n"
-               "whose direction and speed the window sets.\n"
+               "A control panel for a board of three lamps on a parallel port or on GPIO\n"
+               "lines: a running light (red, yellow, green) whose direction and speed the\n"
+               "window sets.\n"
                "\n"
                "Without options it drives the kernel's parallel port at 0x378 (the first\n"
                "parallel port) through its ppdev device.\n"
@@ -197,9 +197,6 @@ std::string helpText()
                "\n"
                "Data lines: red D0 (pin 2), yellow D1 (pin 3), green D2 (pin 4); ground on\n"
                "pins 18-25.\n"
-               "A USB relay module: red relay 1, yellow relay 2, green relay 3, unless\n"
-               "RELAYS names others; an FTDI chip: red D0, yellow D1, green D2 (TXD, RXD\n"
-               "and RTS# on an FT232R).\n"
                "\n"
                "On a Raspberry Pi, lamps on GPIO17, GPIO27 and GPIO22 (header pins 11, 13\n"
                "and 15; ground on pin 9):\n"
@@ -210,7 +207,21 @@ std::string helpText()
                "\n"
                "Exit status: 0 when the window is closed, 1 when the port or the program\n"
                "fails (the message says why), 2 for a bad command line.\n")
-        .toStdString();
+               .toStdString() +
+           Options::tr(
+               "\n"
+               "USB boards:\n"
+               "  --port=usbrelay[:SERIAL][:RELAYS]\n"
+               "                a USB HID relay module (USBRelay1 to USBRelay8, 16c0:05df):\n"
+               "                the one with that serial, or the only one; lamps on relays\n"
+               "                1, 2, 3, or on the RELAYS named, red first (usbrelay::4,3,2)\n"
+               "  --port=ftdi[:DEVICE]\n"
+               "                an FTDI chip in bit-bang mode (FT232R, FT245R, FT-X): DEVICE\n"
+               "                is a serial number, d:BUS/DEV, i:VENDOR:PRODUCT[:INDEX] or\n"
+               "                s:VENDOR:PRODUCT:SERIAL, else the only one; lamps on D0, D1,\n"
+               "                D2 (TXD, RXD, RTS# on an FT232R); its /dev/ttyUSB* is gone\n"
+               "                while Pupitre runs\n")
+               .toStdString();
 }
 
 std::string versionText()
