@@ -62,6 +62,7 @@ private slots:
     void relaySwitches();
     void modulesFromSysfs_data();
     void modulesFromSysfs();
+    void listsTheModules();
     void messages_data();
     void messages();
 };
@@ -158,6 +159,24 @@ void tst_usb::modulesFromSysfs()
         listed << QString::fromStdString(port).remove(root);
     QCOMPARE(listed, present);
     QCOMPARE(QString::fromStdString(error.serial), serial);
+}
+
+void tst_usb::listsTheModules()
+{
+    HidrawFolders folders;
+    folders.add("hidraw7", kRelayId, "www.dcttech.com USBRelay8", true);
+    folders.add("hidraw0", "0003:0000046D:0000C077", "Logitech USB Optical Mouse", true);
+    folders.add("hidraw2", kRelayId, "USBRelay", false);
+    const auto boards = listUsbRelays(folders.paths);
+    QCOMPARE(boards.size(), std::size_t(2));
+    QCOMPARE(boards[0].path, (folders.paths.devices / "hidraw2").string());
+    QCOMPARE(boards[0].relays, -1L); // a name that does not say
+    QCOMPARE(boards[0].error, ENOENT);
+    QCOMPARE(boards[1].path, (folders.paths.devices / "hidraw7").string());
+    QCOMPARE(boards[1].relays, 8L);
+    QCOMPARE(boards[1].error, ENOTTY);
+    UsbRelayBoard named{"/dev/hidraw1", "PUPI1", 4, 0};
+    QCOMPARE(named.port(), std::string("usbrelay:PUPI1"));
 }
 
 void tst_usb::messages_data()
