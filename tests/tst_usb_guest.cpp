@@ -120,10 +120,10 @@ private slots:
 private:
     GuestRun run(const QStringList& options, const QStringList& command);
     GuestRun runScript(const QString& script, const QStringList& options, const QStringList& args);
-    void faultRows();
 
     QString harness_;
     QString program_;
+    QString watch_; // the probe that waits on a board's presence watch alone
     QString scripts_;
     QProcessEnvironment env_;
 };
@@ -132,6 +132,7 @@ void tst_usb_guest::initTestCase()
 {
     harness_ = setting("PUPITRE_USBGUEST", PUPITRE_HARNESS_DEFAULT);
     program_ = QFileInfo(setting("PUPITRE_BINARY", PUPITRE_BINARY_DEFAULT)).absoluteFilePath();
+    watch_ = QFileInfo(setting("PUPITRE_USB_WATCH", PUPITRE_USB_WATCH_DEFAULT)).absoluteFilePath();
     scripts_ = QStringLiteral(PUPITRE_GUEST_SCRIPTS);
     if (!QFileInfo(harness_).isExecutable()) {
         const QString why =
@@ -141,6 +142,7 @@ void tst_usb_guest::initTestCase()
         QSKIP(qPrintable(why));
     }
     QVERIFY2(QFileInfo(program_).isExecutable(), qPrintable(program_));
+    QVERIFY2(QFileInfo(watch_).isExecutable(), qPrintable(watch_));
 
     env_ = QProcessEnvironment::systemEnvironment();
     const QString cache = setting("USBGUEST_CACHE", PUPITRE_GUEST_CACHE_DEFAULT);
@@ -155,8 +157,9 @@ GuestRun tst_usb_guest::run(const QStringList& options, const QStringList& comma
     QProcess harness;
     harness.setProcessEnvironment(env_);
     harness.setProgram(harness_);
-    harness.setArguments(QStringList{"--qt", "--timeout", "60", "--file", program_} + options +
-                         QStringList{"--"} + command);
+    harness.setArguments(
+        QStringList{"--qt", "--timeout", "60", "--file", program_, "--file", watch_} + options +
+        QStringList{"--"} + command);
     harness.start();
     GuestRun result;
     if (!harness.waitForFinished(300000)) {
@@ -437,7 +440,44 @@ void tst_usb_guest::secondInstanceIsRefused()
     QVERIFY2(guest.printed("first ended with status 0"), qPrintable(guest.said()));
 }
 
-void tst_usb_guest::faultRows()
+void tst_usb_guest::unpluggedBoardEndsTheRun_data()
+{
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QString>("says");
+
+    const QString relay = "usbrelay,serial=PUPI1";
+    const QString ftdi = "ft245r,serial=A7001234";
+    const QString gone = " has gone away (unplugged): plug it in again";
+    QTest::newRow("relay module") << relay << QStringList{program_, "--port=usbrelay"}
+                                  << "pupitre: The USB relay module PUPI1 (/dev/hidraw0)" + gone;
+    QTest::newRow("FTDI chip") << ftdi << QStringList{program_, "--port=ftdi"}
+                               << "pupitre: The FTDI chip A7001234 (/dev/bus/usb/001/002)" + gone;
+    // No step to notice the loss: the board's own watch alone, as in a long period.
+    QTest::newRow("relay module, its watch alone")
+        << relay << QStringList{watch_, "usbrelay", "20"} << "usb-watch: gone";
+    QTest::newRow("FTDI chip, its watch alone")
+        << ftdi << QStringList{watch_, "ftdi", "20"} << "usb-watch: gone";
+}
+
+void tst_usb_guest::unpluggedBoardEndsTheRun()
+{
+    QFETCH(QString, board);
+    QFETCH(QStringList, command);
+    QFETCH(QString, says);
+
+    // Between two steps of the program.
+    const GuestRun guest = runScript("usb-run", {"--board", board, "--unplug-at", "1.75"}, command);
+    QVERIFY2(guest.status == 0, qPrintable(guest.err));
+    QVERIFY2(guest.said().contains(says), qPrintable(guest.said()));
+    QVERIFY2(guest.printed("ended at [0-9.]+ with status 1"), qPrintable(guest.said()));
+    const auto unplugged = guest.noted("unplugged");
+    const auto ended = guest.number("ended at ");
+    QVERIFY2(unplugged && ended, qPrintable(guest.err));
+    QVERIFY2(guest.traceTime(*ended) - *unplugged < 1.0, qPrintable(guest.err));
+}
+
+void tst_usb_guest::stalledBoardEndsTheRun_data()
 {
     QTest::addColumn<QString>("board");
     QTest::addColumn<QString>("port");
@@ -448,35 +488,6 @@ void tst_usb_guest::faultRows()
     QTest::newRow("FTDI chip") << "ft245r,serial=A7001234"
                                << "ftdi"
                                << "The FTDI chip A7001234 (/dev/bus/usb/001/002)";
-}
-
-void tst_usb_guest::unpluggedBoardEndsTheRun_data()
-{
-    faultRows();
-}
-
-void tst_usb_guest::unpluggedBoardEndsTheRun()
-{
-    QFETCH(QString, board);
-    QFETCH(QString, port);
-    QFETCH(QString, who);
-
-    // Between two steps, so only the watch on the board can see it at once.
-    const GuestRun guest = runScript("usb-run", {"--board", board, "--unplug-at", "1.75"},
-                                     {program_, "--port=" + port});
-    QVERIFY2(guest.status == 0, qPrintable(guest.err));
-    QVERIFY2(guest.said().contains("pupitre: " + who + " has gone away (unplugged)"),
-             qPrintable(guest.said()));
-    QVERIFY2(guest.printed("ended at [0-9.]+ with status 1"), qPrintable(guest.said()));
-    const auto unplugged = guest.noted("unplugged");
-    const auto ended = guest.number("ended at ");
-    QVERIFY2(unplugged && ended, qPrintable(guest.err));
-    QVERIFY2(guest.traceTime(*ended) - *unplugged < 1.0, qPrintable(guest.err));
-}
-
-void tst_usb_guest::stalledBoardEndsTheRun_data()
-{
-    faultRows();
 }
 
 void tst_usb_guest::stalledBoardEndsTheRun()
