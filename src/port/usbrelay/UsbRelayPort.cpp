@@ -106,7 +106,7 @@ PortCause openCause(int errnoValue)
 
 // Opens the module's node, having checked that it is the hidraw device sysfs
 // named and that it answers as a relay module: no request reaches anything else.
-// Fails with the errno; `notAPort` is set when the node is something else.
+// `failure` is the errno, or ENOTTY when the node is something else.
 UniqueFd openModule(const Listed& module, int& failure)
 {
     failure = 0;
@@ -180,7 +180,7 @@ std::vector<std::string> portsOf(const std::vector<UsbRelayBoard>& boards)
 {
     std::vector<std::string> ports;
     for (const auto& board : boards)
-        ports.push_back(board.error == 0 ? board.port() : board.path);
+        ports.push_back(board.port());
     return ports;
 }
 

@@ -25,7 +25,8 @@ struct UsbRelayBoard {
     std::string serial; // from its report; empty when it could not be read
     long relays = -1;   // from its product name (USBRelay4), -1 when it does not say
     int error = 0;      // why the module could not be read, when it could not
-    std::string port() const { return "usbrelay:" + serial; } // the --port value that selects it
+    // The --port value that selects it; without a serial (error set), its node names it.
+    std::string port() const { return error == 0 ? "usbrelay:" + serial : path; }
 };
 
 // The relay modules present (HID 16c0:05df), in the kernel's order, each
