@@ -5,6 +5,7 @@
 #include "window/PortMessages.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace pupitre {
@@ -13,7 +14,7 @@ namespace {
 std::string portNeedsValue()
 {
     return Options::tr("--port needs a value: a device such as /dev/parport1, gpio:CHIP:LINES, "
-                       "or -")
+                       "usbrelay, ftdi, or -")
         .toStdString();
 }
 
@@ -24,6 +25,54 @@ QString shown(std::string_view arg)
                              qsizetype(std::min<std::size_t>(arg.size(), 80)));
 }
 constexpr std::string_view kGpioPrefix = "gpio:";
+constexpr std::string_view kUsbRelay = "usbrelay";
+constexpr std::string_view kFtdi = "ftdi";
+
+// The rest of a value that is `kind` alone or begins with "kind:".
+std::optional<std::string_view> after(std::string_view value, std::string_view kind)
+{
+    if (value.substr(0, kind.size()) != kind ||
+        (value.size() > kind.size() && value[kind.size()] != ':'))
+        return std::nullopt;
+    return value.substr(kind.size());
+}
+
+std::string problemText(std::string_view kind, const SpecProblem& problem)
+{
+    const QString item = shown(problem.item);
+    switch (problem.what) {
+    case SpecProblem::What::EmptyItem:
+        return Options::tr("--port=usbrelay: a relay is missing: give relay numbers separated by "
+                           "commas, as in --port=usbrelay::1,2,3")
+            .toStdString();
+    case SpecProblem::What::NotARelay:
+        return Options::tr("--port=usbrelay: '%1' is not a relay: relays are numbered 1 to 8")
+            .arg(item)
+            .toStdString();
+    case SpecProblem::What::RelayTwice:
+        return Options::tr("--port=usbrelay: relay %1 is named twice: give each lamp a relay of "
+                           "its own")
+            .arg(item)
+            .toStdString();
+    case SpecProblem::What::TooMany:
+        return Options::tr("--port=usbrelay: at most 8 relays, one for each bit of the byte")
+            .toStdString();
+    case SpecProblem::What::TooManyParts:
+        return Options::tr("--port=usbrelay: '%1' is not understood: write usbrelay, "
+                           "usbrelay:SERIAL, usbrelay:SERIAL:RELAYS or usbrelay::RELAYS")
+            .arg(item)
+            .toStdString();
+    case SpecProblem::What::BadDevice:
+        return Options::tr("--port=ftdi: '%1' names no FTDI chip: write ftdi, ftdi:SERIAL, "
+                           "ftdi:d:BUS/DEV, ftdi:i:VENDOR:PRODUCT[:INDEX] or "
+                           "ftdi:s:VENDOR:PRODUCT:SERIAL")
+            .arg(item)
+            .toStdString();
+    case SpecProblem::What::None:
+        break;
+    }
+    return std::string(kind);
+}
 
 bool takePort(Options& options, std::string_view value, bool& seen)
 {
@@ -38,6 +87,24 @@ bool takePort(Options& options, std::string_view value, bool& seen)
     }
     if (value == "-") {
         options.port.kind = PortChoice::Kind::Virtual;
+    } else if (const auto relay = after(value, kUsbRelay)) {
+        SpecProblem problem;
+        auto spec = UsbRelaySpec::parse(*relay, problem);
+        if (!spec) {
+            options.error = problemText(kUsbRelay, problem);
+            return false;
+        }
+        options.port.kind = PortChoice::Kind::UsbRelay;
+        options.port.usbRelay = std::move(*spec);
+    } else if (const auto ftdi = after(value, kFtdi)) {
+        SpecProblem problem;
+        auto spec = FtdiSpec::parse(*ftdi, problem);
+        if (!spec) {
+            options.error = problemText(kFtdi, problem);
+            return false;
+        }
+        options.port.kind = PortChoice::Kind::Ftdi;
+        options.port.ftdi = std::move(*spec);
     } else if (value.substr(0, kGpioPrefix.size()) == kGpioPrefix) {
         try {
             options.port.gpio = GpioSpec::parse(value.substr(kGpioPrefix.size()));
@@ -145,7 +212,21 @@ std::string helpText()
                "\n"
                "Exit status: 0 when the window is closed, 1 when the port or the program\n"
                "fails (the message says why), 2 for a bad command line.\n")
-        .toStdString();
+               .toStdString() +
+           Options::tr(
+               "\n"
+               "USB boards:\n"
+               "  --port=usbrelay[:SERIAL][:RELAYS]\n"
+               "                a USB HID relay module (USBRelay1 to USBRelay8, 16c0:05df):\n"
+               "                the one with that serial, or the only one; lamps on relays\n"
+               "                1, 2, 3, or on the RELAYS named, red first (usbrelay::4,3,2)\n"
+               "  --port=ftdi[:DEVICE]\n"
+               "                an FTDI chip in bit-bang mode (FT232R, FT245R, FT-X): DEVICE\n"
+               "                is a serial number, d:BUS/DEV, i:VENDOR:PRODUCT[:INDEX] or\n"
+               "                s:VENDOR:PRODUCT:SERIAL, else the only one; lamps on D0, D1,\n"
+               "                D2 (TXD, RXD, RTS# on an FT232R); its /dev/ttyUSB* is gone\n"
+               "                while Pupitre runs\n")
+               .toStdString();
 }
 
 std::string versionText()

@@ -21,6 +21,10 @@ private slots:
     void parse();
     void gpio_data();
     void gpio();
+    void usbRelay_data();
+    void usbRelay();
+    void ftdi_data();
+    void ftdi();
 };
 
 void tst_options::parse_data()
@@ -166,6 +170,144 @@ void tst_options::gpio()
                             : "=" + QString::fromStdString(line.name));
     QCOMPARE(got, lines);
     QCOMPARE(options.port.gpio.activeLow, activeLow);
+}
+
+namespace {
+
+Options parsedPort(const QByteArray& value)
+{
+    const QByteArray arg = "--port=" + value;
+    const char* argv[] = {"pupitre", arg.constData()};
+    return parseOptions(2, argv);
+}
+
+} // namespace
+
+void tst_options::usbRelay_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("serial");
+    QTest::addColumn<QList<unsigned>>("relays");
+    QTest::addColumn<QString>("error");
+
+    const QList<unsigned> lamps{1, 2, 3};
+    const QList<unsigned> none;
+    QTest::newRow("the only module") << QByteArray("usbrelay") << QByteArray() << lamps << "";
+    QTest::newRow("a serial") << QByteArray("usbrelay:PUPI1") << QByteArray("PUPI1") << lamps << "";
+    QTest::newRow("a serial and relays") << QByteArray("usbrelay:PUPI1:4,3,2")
+                                         << QByteArray("PUPI1") << QList<unsigned>{4, 3, 2} << "";
+    QTest::newRow("relays without a serial")
+        << QByteArray("usbrelay::8,1") << QByteArray() << QList<unsigned>{8, 1} << "";
+    QTest::newRow("relays alone, told from a serial by their commas")
+        << QByteArray("usbrelay:2,4,6") << QByteArray() << QList<unsigned>{2, 4, 6} << "";
+    QTest::newRow("one relay alone")
+        << QByteArray("usbrelay:5") << QByteArray() << QList<unsigned>{5} << "";
+    QTest::newRow("a serial of digits")
+        << QByteArray("usbrelay:12345") << QByteArray("12345") << lamps << "";
+    QTest::newRow("a word that begins like the kind is a device")
+        << QByteArray("usbrelayX") << QByteArray() << none << "";
+    QTest::newRow("relay 0") << QByteArray("usbrelay::0,1,2") << QByteArray() << none
+                             << "'0' is not a relay: relays are numbered 1 to 8";
+    QTest::newRow("relay 9") << QByteArray("usbrelay:AB:1,9") << QByteArray() << none
+                             << "'9' is not a relay";
+    QTest::newRow("a relay twice")
+        << QByteArray("usbrelay::1,2,1") << QByteArray() << none << "relay 1 is named twice";
+    QTest::newRow("an empty relay")
+        << QByteArray("usbrelay::1,,3") << QByteArray() << none << "a relay is missing";
+    QTest::newRow("no relays after the second colon")
+        << QByteArray("usbrelay:PUPI1:") << QByteArray() << none << "a relay is missing";
+    QTest::newRow("a third field")
+        << QByteArray("usbrelay:A:1:2") << QByteArray() << none << "'1:2' is not understood";
+}
+
+void tst_options::usbRelay()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, serial);
+    QFETCH(QList<unsigned>, relays);
+    QFETCH(QString, error);
+
+    const Options options = parsedPort(value);
+    QVERIFY2(QString::fromStdString(options.error).contains(error), options.error.c_str());
+    if (!error.isEmpty()) {
+        QCOMPARE(options.action, Action::BadUsage);
+        return;
+    }
+    QCOMPARE(options.action, Action::Run);
+    if (relays.isEmpty()) {
+        QCOMPARE(options.port.kind, Kind::Device);
+        return;
+    }
+    QCOMPARE(options.port.kind, Kind::UsbRelay);
+    QCOMPARE(QByteArray::fromStdString(options.port.usbRelay.serial), serial);
+    QCOMPARE(
+        QList<unsigned>(options.port.usbRelay.relays.begin(), options.port.usbRelay.relays.end()),
+        relays);
+}
+
+Q_DECLARE_METATYPE(FtdiSpec::By)
+
+void tst_options::ftdi_data()
+{
+    using By = FtdiSpec::By;
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<By>("by");
+    // vendor, product, index, bus, device
+    QTest::addColumn<QList<unsigned>>("numbers");
+    QTest::addColumn<QByteArray>("serial");
+    QTest::addColumn<QString>("error");
+
+    const QList<unsigned> zero{0, 0, 0, 0, 0};
+    QTest::newRow("the only chip") << QByteArray("ftdi") << By::Only << zero << QByteArray() << "";
+    QTest::newRow("a bare serial")
+        << QByteArray("ftdi:A7001234") << By::Serial << zero << QByteArray("A7001234") << "";
+    QTest::newRow("bus and device") << QByteArray("ftdi:d:001/012") << By::BusDevice
+                                    << QList<unsigned>{0, 0, 0, 1, 12} << QByteArray() << "";
+    QTest::newRow("an id") << QByteArray("ftdi:i:0x0403:0x6015") << By::VendorProduct
+                           << QList<unsigned>{0x403, 0x6015, 0, 0, 0} << QByteArray() << "";
+    QTest::newRow("an id and an index")
+        << QByteArray("ftdi:i:1027:24577:2") << By::VendorProduct
+        << QList<unsigned>{0x403, 0x6001, 2, 0, 0} << QByteArray() << "";
+    QTest::newRow("an id and a serial with a colon")
+        << QByteArray("ftdi:s:0x0403:0x6001:AB:CD") << By::VendorProductSerial
+        << QList<unsigned>{0x403, 0x6001, 0, 0, 0} << QByteArray("AB:CD") << "";
+    const QString bad = "names no FTDI chip";
+    QTest::newRow("nothing after the colon")
+        << QByteArray("ftdi:") << By::Only << zero << QByteArray() << bad;
+    QTest::newRow("bus without device")
+        << QByteArray("ftdi:d:1") << By::Only << zero << QByteArray() << bad;
+    QTest::newRow("a bus past 255")
+        << QByteArray("ftdi:d:256/1") << By::Only << zero << QByteArray() << bad;
+    QTest::newRow("an id without a product")
+        << QByteArray("ftdi:i:0x0403") << By::Only << zero << QByteArray() << bad;
+    QTest::newRow("an id past 16 bits")
+        << QByteArray("ftdi:i:0x10403:0x6001") << By::Only << zero << QByteArray() << bad;
+    QTest::newRow("an id and no serial")
+        << QByteArray("ftdi:s:0x0403:0x6001") << By::Only << zero << QByteArray() << bad;
+    QTest::newRow("a form libftdi does not have")
+        << QByteArray("ftdi:x:1") << By::Only << zero << QByteArray() << bad;
+}
+
+void tst_options::ftdi()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(FtdiSpec::By, by);
+    QFETCH(QList<unsigned>, numbers);
+    QFETCH(QByteArray, serial);
+    QFETCH(QString, error);
+
+    const Options options = parsedPort(value);
+    QVERIFY2(QString::fromStdString(options.error).contains(error), options.error.c_str());
+    if (!error.isEmpty()) {
+        QCOMPARE(options.action, Action::BadUsage);
+        return;
+    }
+    QCOMPARE(options.port.kind, Kind::Ftdi);
+    const FtdiSpec& spec = options.port.ftdi;
+    QCOMPARE(spec.by, by);
+    QCOMPARE((QList<unsigned>{spec.vendor, spec.product, spec.index, spec.bus, spec.device}),
+             numbers);
+    QCOMPARE(QByteArray::fromStdString(spec.serial), serial);
 }
 
 QTEST_APPLESS_MAIN(tst_options)

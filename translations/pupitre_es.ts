@@ -4,10 +4,6 @@
 <context>
     <name>Options</name>
     <message>
-        <source>--port needs a value: a device such as /dev/parport1, gpio:CHIP:LINES, or -</source>
-        <translation>--port necesita un valor: un dispositivo como /dev/parport1, gpio:CHIP:LÍNEAS, o -</translation>
-    </message>
-    <message>
         <source>--port given more than once</source>
         <translation>--port dado más de una vez</translation>
     </message>
@@ -104,6 +100,63 @@ pinctrl-rp1 en una Pi 5.
 
 Estado de salida: 0 cuando se cierra la ventana, 1 cuando falla el puerto o el
 programa (el mensaje dice por qué), 2 para una línea de órdenes incorrecta.
+</translation>
+    </message>
+    <message>
+        <source>--port needs a value: a device such as /dev/parport1, gpio:CHIP:LINES, usbrelay, ftdi, or -</source>
+        <translation>--port necesita un valor: un dispositivo como /dev/parport1, gpio:CHIP:LÍNEAS, usbrelay, ftdi, o -</translation>
+    </message>
+    <message>
+        <source>--port=usbrelay: a relay is missing: give relay numbers separated by commas, as in --port=usbrelay::1,2,3</source>
+        <translation>--port=usbrelay: falta un relé: dé números de relé separados por comas, como en --port=usbrelay::1,2,3</translation>
+    </message>
+    <message>
+        <source>--port=usbrelay: &apos;%1&apos; is not a relay: relays are numbered 1 to 8</source>
+        <translation>--port=usbrelay: &apos;%1&apos; no es un relé: los relés se numeran del 1 al 8</translation>
+    </message>
+    <message>
+        <source>--port=usbrelay: relay %1 is named twice: give each lamp a relay of its own</source>
+        <translation>--port=usbrelay: el relé %1 se nombra dos veces: dé a cada lámpara un relé propio</translation>
+    </message>
+    <message>
+        <source>--port=usbrelay: at most 8 relays, one for each bit of the byte</source>
+        <translation>--port=usbrelay: como mucho 8 relés, uno por cada bit del byte</translation>
+    </message>
+    <message>
+        <source>--port=usbrelay: &apos;%1&apos; is not understood: write usbrelay, usbrelay:SERIAL, usbrelay:SERIAL:RELAYS or usbrelay::RELAYS</source>
+        <translation>--port=usbrelay: no se entiende &apos;%1&apos;: escriba usbrelay, usbrelay:SERIE, usbrelay:SERIE:RELÉS o usbrelay::RELÉS</translation>
+    </message>
+    <message>
+        <source>--port=ftdi: &apos;%1&apos; names no FTDI chip: write ftdi, ftdi:SERIAL, ftdi:d:BUS/DEV, ftdi:i:VENDOR:PRODUCT[:INDEX] or ftdi:s:VENDOR:PRODUCT:SERIAL</source>
+        <translation>--port=ftdi: &apos;%1&apos; no nombra ningún chip FTDI: escriba ftdi, ftdi:SERIE, ftdi:d:BUS/DISP, ftdi:i:FABRICANTE:PRODUCTO[:ÍNDICE] o ftdi:s:FABRICANTE:PRODUCTO:SERIE</translation>
+    </message>
+    <message>
+        <source>
+USB boards:
+  --port=usbrelay[:SERIAL][:RELAYS]
+                a USB HID relay module (USBRelay1 to USBRelay8, 16c0:05df):
+                the one with that serial, or the only one; lamps on relays
+                1, 2, 3, or on the RELAYS named, red first (usbrelay::4,3,2)
+  --port=ftdi[:DEVICE]
+                an FTDI chip in bit-bang mode (FT232R, FT245R, FT-X): DEVICE
+                is a serial number, d:BUS/DEV, i:VENDOR:PRODUCT[:INDEX] or
+                s:VENDOR:PRODUCT:SERIAL, else the only one; lamps on D0, D1,
+                D2 (TXD, RXD, RTS# on an FT232R); its /dev/ttyUSB* is gone
+                while Pupitre runs
+</source>
+        <translation>
+Placas USB:
+  --port=usbrelay[:SERIE][:RELÉS]
+                un módulo de relés USB HID (USBRelay1 a USBRelay8, 16c0:05df):
+                el que tiene ese número de serie, o el único; lámparas en los
+                relés 1, 2, 3, o en los RELÉS nombrados, la roja primero
+                (usbrelay::4,3,2)
+  --port=ftdi[:DISPOSITIVO]
+                un chip FTDI en modo bit-bang (FT232R, FT245R, FT-X):
+                DISPOSITIVO es un número de serie, d:BUS/DISP,
+                i:FABRICANTE:PRODUCTO[:ÍNDICE] o s:FABRICANTE:PRODUCTO:SERIE,
+                si no el único; lámparas en D0, D1, D2 (TXD, RXD, RTS# en un
+                FT232R); su /dev/ttyUSB* desaparece mientras Pupitre funciona
 </translation>
     </message>
 </context>
@@ -369,6 +422,142 @@ programa (el mensaje dice por qué), 2 para una línea de órdenes incorrecta.
     <message>
         <source>Writing to standard output failed: %1.</source>
         <translation>Falló la escritura en la salida estándar: %1.</translation>
+    </message>
+    <message>
+        <source>another program</source>
+        <translation>otro programa</translation>
+    </message>
+    <message>
+        <source>another program (&quot;%1&quot;)</source>
+        <translation>otro programa («%1»)</translation>
+    </message>
+    <message>
+        <source>another program (&quot;%1&quot;, process %2)</source>
+        <translation>otro programa («%1», proceso %2)</translation>
+    </message>
+    <message>
+        <source>the USB relay module at %1</source>
+        <translation>el módulo de relés USB de %1</translation>
+    </message>
+    <message>
+        <source>The USB relay module at %1</source>
+        <translation>El módulo de relés USB de %1</translation>
+    </message>
+    <message>
+        <source>the USB relay module %1 (%2)</source>
+        <translation>el módulo de relés USB %1 (%2)</translation>
+    </message>
+    <message>
+        <source>The USB relay module %1 (%2)</source>
+        <translation>El módulo de relés USB %1 (%2)</translation>
+    </message>
+    <message>
+        <source>the FTDI chip at %1</source>
+        <translation>el chip FTDI de %1</translation>
+    </message>
+    <message>
+        <source>The FTDI chip at %1</source>
+        <translation>El chip FTDI de %1</translation>
+    </message>
+    <message>
+        <source>the FTDI chip %1 (%2)</source>
+        <translation>el chip FTDI %1 (%2)</translation>
+    </message>
+    <message>
+        <source>The FTDI chip %1 (%2)</source>
+        <translation>El chip FTDI %1 (%2)</translation>
+    </message>
+    <message>
+        <source>No USB relay module is connected (USBRelay1 to USBRelay8, USB id 16c0:05df). Connect it, or use --port=- for a virtual port.</source>
+        <translation>No hay ningún módulo de relés USB conectado (USBRelay1 a USBRelay8, identificador USB 16c0:05df). Conéctelo, o use --port=- para un puerto virtual.</translation>
+    </message>
+    <message>
+        <source>No USB relay module with serial %1: none is connected.</source>
+        <translation>No hay ningún módulo de relés USB con número de serie %1: no hay ninguno conectado.</translation>
+    </message>
+    <message>
+        <source>No USB relay module with serial %1: connected are %2. Choose one with --port.</source>
+        <translation>No hay ningún módulo de relés USB con número de serie %1: están conectados %2. Elija uno con --port.</translation>
+    </message>
+    <message>
+        <source>%1 USB relay modules are connected: %2. Choose one with --port, as in --port=%3.</source>
+        <translation>Hay %1 módulos de relés USB conectados: %2. Elija uno con --port, como en --port=%3.</translation>
+    </message>
+    <message>
+        <source>Permission denied on %1, a USB relay module: install the udev rule %2 (as &apos;man pupitre&apos; explains), then plug the module in again.</source>
+        <translation>Permiso denegado en %1, un módulo de relés USB: instale la regla udev %2 (como explica «man pupitre») y vuelva a conectar el módulo.</translation>
+    </message>
+    <message>
+        <source>%1 is in use by %2, most likely another Pupitre: close it and start Pupitre again. Other programs, such as usbrelay, are not kept out.</source>
+        <translation>%1 está en uso por %2, probablemente otro Pupitre: ciérrelo y vuelva a iniciar Pupitre. Otros programas, como usbrelay, no quedan excluidos.</translation>
+    </message>
+    <message>
+        <source>%1 has %2 relays, but the lamps need %3: use a module with at least %3 relays (USBRelay4 or USBRelay8).</source>
+        <translation>%1 tiene %2 relés, pero las lámparas necesitan %3: use un módulo con al menos %3 relés (USBRelay4 o USBRelay8).</translation>
+    </message>
+    <message>
+        <source>%1 has no relay %2: it has %3 relays, numbered 1 to %3.</source>
+        <translation>%1 no tiene relé %2: tiene %3 relés, numerados del 1 al %3.</translation>
+    </message>
+    <message>
+        <source>The lamps&apos; byte sets bit %1, but --port names %2 relays: name one relay for each lamp.</source>
+        <translation>El byte de las lámparas activa el bit %1, pero --port nombra %2 relés: nombre un relé para cada lámpara.</translation>
+    </message>
+    <message>
+        <source>%1 is not a USB relay module.</source>
+        <translation>%1 no es un módulo de relés USB.</translation>
+    </message>
+    <message>
+        <source>%1 has no device node: its hidraw device is missing.</source>
+        <translation>%1 no tiene nodo de dispositivo: falta su dispositivo hidraw.</translation>
+    </message>
+    <message>
+        <source>%1 has gone away (unplugged): plug it in again and start Pupitre again.</source>
+        <translation>%1 ha desaparecido (desconectado): vuelva a conectarlo y vuelva a iniciar Pupitre.</translation>
+    </message>
+    <message>
+        <source>%1 does not answer: unplug it, plug it in again and start Pupitre again.</source>
+        <translation>%1 no responde: desconéctelo, vuelva a conectarlo y vuelva a iniciar Pupitre.</translation>
+    </message>
+    <message>
+        <source>Switching a relay of %1 failed: %2.</source>
+        <translation>Falló la conmutación de un relé de %1: %2.</translation>
+    </message>
+    <message>
+        <source>Cannot use %1: %2.</source>
+        <translation>No se puede usar %1: %2.</translation>
+    </message>
+    <message>
+        <source>No FTDI chip is connected (FT232R, FT245R, FT-X and the others libftdi knows, USB ids 0403:6001, 6010, 6011, 6014, 6015). Connect the board, or use --port=- for a virtual port.</source>
+        <translation>No hay ningún chip FTDI conectado (FT232R, FT245R, FT-X y los demás que conoce libftdi, identificadores USB 0403:6001, 6010, 6011, 6014, 6015). Conecte la placa, o use --port=- para un puerto virtual.</translation>
+    </message>
+    <message>
+        <source>No FTDI chip %1: none is connected.</source>
+        <translation>No hay ningún chip FTDI %1: no hay ninguno conectado.</translation>
+    </message>
+    <message>
+        <source>No FTDI chip %1: connected are %2. Choose one with --port.</source>
+        <translation>No hay ningún chip FTDI %1: están conectados %2. Elija uno con --port.</translation>
+    </message>
+    <message>
+        <source>%1 FTDI chips are connected: %2. Choose one with --port, as in --port=%3.</source>
+        <translation>Hay %1 chips FTDI conectados: %2. Elija uno con --port, como en --port=%3.</translation>
+    </message>
+    <message>
+        <source>Permission denied on %1, an FTDI chip: install the udev rule %2 (as &apos;man pupitre&apos; explains), then plug the board in again.</source>
+        <translation>Permiso denegado en %1, un chip FTDI: instale la regla udev %2 (como explica «man pupitre») y vuelva a conectar la placa.</translation>
+    </message>
+    <message>
+        <source>%1 is in use by %2: close it and start Pupitre again.</source>
+        <translation>%1 está en uso por %2: ciérrelo y vuelva a iniciar Pupitre.</translation>
+    </message>
+    <message>
+        <source>%1 is not an FTDI chip: name one by its serial number, or as d:BUS/DEV, i:VENDOR:PRODUCT or s:VENDOR:PRODUCT:SERIAL.</source>
+        <translation>%1 no es un chip FTDI: nombre uno por su número de serie, o como d:BUS/DISP, i:FABRICANTE:PRODUCTO o s:FABRICANTE:PRODUCTO:SERIE.</translation>
+    </message>
+    <message>
+        <source>Writing to %1 failed: %2.</source>
+        <translation>Falló la escritura en %1: %2.</translation>
     </message>
 </context>
 <context>

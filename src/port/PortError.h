@@ -37,6 +37,7 @@ enum class PortCause {
     TooFewLines,    // the byte `value` sets bit `number` but only `limit` lines are named
     LinesRefused,   // the port would not give the lines (`numbers`) as outputs
     LineUnreadable, // what the port says of line `number` could not be read
+    TooFewRelays,   // the lamps need `number` relays, the module has `limit`
     // Reading a port as the user wrote it (--port=...); `subject` is the text
     MalformedChoice, // not of the kind's form at all
     MissingLine,     // an empty place in the list of lines
@@ -44,7 +45,7 @@ enum class PortCause {
     NumberTooLarge,  // `name` is all digits but too large for an offset
     NamedTwice,      // `name` is written twice in the list
     // Holding the port
-    Busy,         // another program holds it; `holder` names it when known
+    Busy,         // another program holds it; `holder` (and `holderPid`) name it when known
     Gone,         // it went away (unplugged, driver unbound)
     NotAnswering, // a write did not return in time
     WriteFailed,  // a write failed with `code()`
@@ -74,6 +75,7 @@ public:
     PortCause cause;
     std::string subject;              // the path, chip or board, as named or found
     std::string name;                 // a line's or relay's name, when the cause is about one
+    std::string serial;               // the board's serial number, when it has one
     std::string holder;               // who holds the port or owns the device, when known
     std::vector<std::string> present; // what is there instead: ports, chips, boards, names
     long number = -1;                 // an offset, a bit, a relay or an address the cause is about
@@ -90,6 +92,8 @@ public:
         int error = 0;     // why it could not be read, when it could not
     };
     std::vector<Found> found; // the entries of `present`, in its order, with their details
+    long holderPid = -1;      // the process that holds the port, when known
+    std::string reason;       // a library's own account, where it gives no errno
 };
 
 } // namespace pupitre

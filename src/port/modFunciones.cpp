@@ -2,8 +2,10 @@
 #include "port/modFunciones.h"
 
 #include "port/PortError.h"
+#include "port/ftdi/FtdiPort.h"
 #include "port/gpio/GpioPort.h"
 #include "port/parport/ParallelPort.h"
+#include "port/usbrelay/UsbRelayPort.h"
 #include "port/virtual/VirtualPort.h"
 
 #include <cerrno>
@@ -29,6 +31,10 @@ PortKind portKind(const PortChoice& choice)
         return PortKind::Virtual;
     case PortChoice::Kind::Gpio:
         return PortKind::Gpio;
+    case PortChoice::Kind::UsbRelay:
+        return PortKind::UsbRelay;
+    case PortChoice::Kind::Ftdi:
+        return PortKind::Ftdi;
     case PortChoice::Kind::Device:
     case PortChoice::Kind::KernelPortAtAddress:
         break;
@@ -43,6 +49,10 @@ std::string portSubject(const PortChoice& choice, std::uint16_t address)
         return "-";
     case PortChoice::Kind::Gpio:
         return choice.gpio.chip;
+    case PortChoice::Kind::UsbRelay:
+        return choice.usbRelay.serial.empty() ? "usbrelay" : "usbrelay:" + choice.usbRelay.serial;
+    case PortChoice::Kind::Ftdi:
+        return choice.ftdi.written.empty() ? "ftdi" : "ftdi:" + choice.ftdi.written;
     case PortChoice::Kind::Device:
         return choice.device;
     case PortChoice::Kind::KernelPortAtAddress:
@@ -69,6 +79,10 @@ std::unique_ptr<DataRegister> modFunciones::open(std::uint16_t address) const
         return std::make_unique<ParallelPort>(choice_.device);
     case PortChoice::Kind::Gpio:
         return std::make_unique<GpioPort>(choice_.gpio);
+    case PortChoice::Kind::UsbRelay:
+        return std::make_unique<UsbRelayPort>(choice_.usbRelay);
+    case PortChoice::Kind::Ftdi:
+        return std::make_unique<FtdiPort>(choice_.ftdi);
     case PortChoice::Kind::KernelPortAtAddress:
         break;
     }

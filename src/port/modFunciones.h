@@ -3,8 +3,10 @@
 
 #include "port/PortError.h"
 #include "port/PortOutput.h"
+#include "port/ftdi/FtdiSpec.h"
 #include "port/gpio/GpioSpec.h"
 #include "port/parport/PortScan.h"
+#include "port/usbrelay/UsbRelaySpec.h"
 
 #include <memory>
 #include <string>
@@ -18,10 +20,14 @@ struct PortChoice {
         Device,              // a ppdev device named by the user
         Virtual,             // lines on standard output
         Gpio,                // lines of a GPIO chip
+        UsbRelay,            // relays of a USB HID relay module
+        Ftdi,                // the data lines of an FTDI chip in bit-bang mode
     };
     Kind kind = Kind::KernelPortAtAddress;
     std::string device;
-    GpioSpec gpio = {}; // with Gpio
+    GpioSpec gpio = {};         // with Gpio
+    UsbRelaySpec usbRelay = {}; // with UsbRelay
+    FtdiSpec ftdi = {};         // with Ftdi
 };
 
 // The kind of port a choice names, and how an error names it before it is

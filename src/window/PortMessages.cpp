@@ -346,6 +346,172 @@ QString virtualMessage(const PortError& e)
     }
 }
 
+// USB boards
+
+QString listed(const std::vector<std::string>& present)
+{
+    QStringList ports;
+    for (const auto& port : present)
+        ports << shown(port);
+    return ports.join(QStringLiteral(", "));
+}
+
+// What went wrong below us, as the system or the library said it.
+QString why(const PortError& error)
+{
+    return error.reason.empty() || error.code().value() != EIO ? reason(error)
+                                                               : shown(error.reason);
+}
+
+QString holderOf(const PortError& error)
+{
+    if (error.holder.empty())
+        return PortMessages::tr("another program");
+    if (error.holderPid < 0)
+        return PortMessages::tr("another program (\"%1\")").arg(shown(error.holder));
+    return PortMessages::tr("another program (\"%1\", process %2)")
+        .arg(shown(error.holder))
+        .arg(error.holderPid);
+}
+
+// The board as the subject of a sentence, and inside one.
+QString relayModule(const PortError& error, bool inside = false)
+{
+    if (error.serial.empty())
+        return (inside ? PortMessages::tr("the USB relay module at %1")
+                       : PortMessages::tr("The USB relay module at %1"))
+            .arg(shown(error.subject));
+    return (inside ? PortMessages::tr("the USB relay module %1 (%2)")
+                   : PortMessages::tr("The USB relay module %1 (%2)"))
+        .arg(shown(error.serial), shown(error.subject));
+}
+
+QString ftdiChip(const PortError& error, bool inside = false)
+{
+    if (error.serial.empty())
+        return (inside ? PortMessages::tr("the FTDI chip at %1")
+                       : PortMessages::tr("The FTDI chip at %1"))
+            .arg(shown(error.subject));
+    return (inside ? PortMessages::tr("the FTDI chip %1 (%2)")
+                   : PortMessages::tr("The FTDI chip %1 (%2)"))
+        .arg(shown(error.serial), shown(error.subject));
+}
+
+QString relayMessage(const PortError& e)
+{
+    const QString module = relayModule(e);
+    switch (e.cause) {
+    case PortCause::NoSuchPort:
+        if (e.serial.empty())
+            return PortMessages::tr(
+                "No USB relay module is connected (USBRelay1 to USBRelay8, USB id "
+                "16c0:05df). Connect it, or use --port=- for a virtual port.");
+        if (e.present.empty())
+            return PortMessages::tr("No USB relay module with serial %1: none is connected.")
+                .arg(shown(e.serial));
+        return PortMessages::tr(
+                   "No USB relay module with serial %1: connected are %2. Choose one with "
+                   "--port.")
+            .arg(shown(e.serial), listed(e.present));
+    case PortCause::Ambiguous:
+        return PortMessages::tr(
+                   "%1 USB relay modules are connected: %2. Choose one with --port, as in "
+                   "--port=%3.")
+            .arg(e.present.size())
+            .arg(listed(e.present), shown(e.present.empty() ? std::string() : e.present.front()));
+    case PortCause::PermissionDenied:
+        return PortMessages::tr(
+                   "Permission denied on %1, a USB relay module: install the udev rule %2 "
+                   "(as 'man pupitre' explains), then plug the module in again.")
+            .arg(shown(e.subject), QStringLiteral(PUPITRE_USB_RULE));
+    case PortCause::Busy:
+        return PortMessages::tr(
+                   "%1 is in use by %2, most likely another Pupitre: close it and start "
+                   "Pupitre again. Other programs, such as usbrelay, are not kept out.")
+            .arg(module, holderOf(e));
+    case PortCause::TooFewRelays:
+        return PortMessages::tr(
+                   "%1 has %2 relays, but the lamps need %3: use a module with at least %3 "
+                   "relays (USBRelay4 or USBRelay8).")
+            .arg(module)
+            .arg(e.limit)
+            .arg(e.number);
+    case PortCause::NoSuchLine:
+        return PortMessages::tr("%1 has no relay %2: it has %3 relays, numbered 1 to %3.")
+            .arg(module)
+            .arg(e.number)
+            .arg(e.limit);
+    case PortCause::TooFewLines:
+        return PortMessages::tr(
+                   "The lamps' byte sets bit %1, but --port names %2 relays: name one relay "
+                   "for each lamp.")
+            .arg(e.number)
+            .arg(e.limit);
+    case PortCause::NotAPort:
+        return PortMessages::tr("%1 is not a USB relay module.").arg(shown(e.subject));
+    case PortCause::NoDeviceNode:
+        return PortMessages::tr("%1 has no device node: its hidraw device is missing.").arg(module);
+    case PortCause::Gone:
+        return PortMessages::tr(
+                   "%1 has gone away (unplugged): plug it in again and start Pupitre again.")
+            .arg(module);
+    case PortCause::NotAnswering:
+        return PortMessages::tr(
+                   "%1 does not answer: unplug it, plug it in again and start Pupitre again.")
+            .arg(module);
+    case PortCause::WriteFailed:
+        return PortMessages::tr("Switching a relay of %1 failed: %2.")
+            .arg(relayModule(e, true), reason(e));
+    default:
+        return PortMessages::tr("Cannot use %1: %2.").arg(relayModule(e, true), why(e));
+    }
+}
+
+QString ftdiMessage(const PortError& e)
+{
+    const QString chip = ftdiChip(e);
+    switch (e.cause) {
+    case PortCause::NoSuchPort:
+        if (e.subject.empty())
+            return PortMessages::tr(
+                "No FTDI chip is connected (FT232R, FT245R, FT-X and the others "
+                "libftdi knows, USB ids 0403:6001, 6010, 6011, 6014, 6015). Connect "
+                "the board, or use --port=- for a virtual port.");
+        if (e.present.empty())
+            return PortMessages::tr("No FTDI chip %1: none is connected.").arg(shown(e.subject));
+        return PortMessages::tr("No FTDI chip %1: connected are %2. Choose one with --port.")
+            .arg(shown(e.subject), listed(e.present));
+    case PortCause::Ambiguous:
+        return PortMessages::tr(
+                   "%1 FTDI chips are connected: %2. Choose one with --port, as in --port=%3.")
+            .arg(e.present.size())
+            .arg(listed(e.present), shown(e.present.empty() ? std::string() : e.present.front()));
+    case PortCause::PermissionDenied:
+        return PortMessages::tr("Permission denied on %1, an FTDI chip: install the udev rule %2 "
+                                "(as 'man pupitre' explains), then plug the board in again.")
+            .arg(shown(e.subject), QStringLiteral(PUPITRE_USB_RULE));
+    case PortCause::Busy:
+        return PortMessages::tr("%1 is in use by %2: close it and start Pupitre again.")
+            .arg(chip, holderOf(e));
+    case PortCause::NotAPort:
+        return PortMessages::tr("%1 is not an FTDI chip: name one by its serial number, or as "
+                                "d:BUS/DEV, i:VENDOR:PRODUCT or s:VENDOR:PRODUCT:SERIAL.")
+            .arg(shown(e.subject));
+    case PortCause::Gone:
+        return PortMessages::tr(
+                   "%1 has gone away (unplugged): plug it in again and start Pupitre again.")
+            .arg(chip);
+    case PortCause::NotAnswering:
+        return PortMessages::tr(
+                   "%1 does not answer: unplug it, plug it in again and start Pupitre again.")
+            .arg(chip);
+    case PortCause::WriteFailed:
+        return PortMessages::tr("Writing to %1 failed: %2.").arg(ftdiChip(e, true), why(e));
+    default:
+        return PortMessages::tr("Cannot use %1: %2.").arg(ftdiChip(e, true), why(e));
+    }
+}
+
 } // namespace
 
 QString portMessage(const PortError& error)
@@ -358,8 +524,9 @@ QString portMessage(const PortError& error)
     case PortKind::Virtual:
         return virtualMessage(error);
     case PortKind::UsbRelay:
+        return relayMessage(error);
     case PortKind::Ftdi:
-        break;
+        return ftdiMessage(error);
     }
     return anyPortMessage(error);
 }
