@@ -65,6 +65,8 @@ Options parseOptions(int argc, const char* const argv[])
             help = true;
         } else if (arg == "--version") {
             version = true;
+        } else if (arg == "--no-realtime") {
+            options.realTime = false;
         } else if (arg.substr(0, kPortEq.size()) == kPortEq) {
             ok = takePort(options, arg.substr(kPortEq.size()), portSeen);
         } else if (arg == "--port") {
@@ -125,6 +127,11 @@ std::string helpText()
                "                    LINES are 1 to 8 offsets or line names, red first,\n"
                "                    then yellow, then green; active-low for boards\n"
                "                    whose lamps light on a low level (many relay boards)\n"
+               "  --no-realtime leave the step clock's scheduling as it is; by default it\n"
+               "                asks for real-time scheduling (SCHED_RR, priority 3) where\n"
+               "                the system grants it, so the lamps keep time on a busy\n"
+               "                machine (PUPITRE_NO_REALTIME=1 in the environment does\n"
+               "                the same)\n"
                "  -h, --help    show this help and exit\n"
                "      --version show the version and exit\n"
                "\n"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Options.h"
 #include "port/modFunciones.h"
+#include "sequencer/RealTime.h"
 #include "window/CloseOnSignal.h"
 #include "window/ErrorReport.h"
 #include "window/Translations.h"
@@ -81,6 +82,9 @@ int main(int argc, char* argv[])
     pupitre::CloseOnSignal closeOnSignal(&window);
     if (!window.load())
         return 1;
+    pupitre::RealTime realTime; // before the first tick, and the first paint
+    if (options.realTime && !pupitre::RealTime::optedOutInEnvironment())
+        realTime.request();
     window.show();
     return app.exec();
 }
