@@ -82,9 +82,9 @@ int main(int argc, char* argv[])
     pupitre::CloseOnSignal closeOnSignal(&window);
     if (!window.load())
         return 1;
-    pupitre::RealTime realTime; // before the first tick, and the first paint
+    pupitre::RealTime realTime;
     if (options.realTime && !pupitre::RealTime::optedOutInEnvironment())
-        realTime.request();
+        realTime.requestOncePainted(&window);
     window.show();
     return app.exec();
 }

@@ -5,6 +5,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -140,6 +142,24 @@ void RealTime::request()
     }
     if (!scheduleDirectly())
         askRtkit();
+}
+
+void RealTime::requestOncePainted(QObject* window)
+{
+    window_ = window;
+    window->installEventFilter(this);
+    QTimer::singleShot(kFirstPaintWaitMs, this, &RealTime::request);
+}
+
+bool RealTime::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_ && event->type() == QEvent::Paint) {
+        // After this paint and the rest of its frame, from the event loop.
+        window_->removeEventFilter(this);
+        window_ = nullptr;
+        QMetaObject::invokeMethod(this, &RealTime::request, Qt::QueuedConnection);
+    }
+    return false;
 }
 
 // Never raises a limit already lower, which rtkit and an administrator may

@@ -58,6 +58,14 @@ public:
     // meanwhile.
     void request();
 
+    // Asks from the event loop once `window` has been painted for the first
+    // time, or kFirstPaintWaitMs after the call should no paint come. The
+    // first paint (the platform window, fonts, the first frame) is one-time
+    // work that can overrun the soft limit on a slow machine; the steps'
+    // repaints come nowhere near it.
+    void requestOncePainted(QObject* window);
+    static constexpr int kFirstPaintWaitMs = 1000;
+
     // PUPITRE_NO_REALTIME set to anything but "" or "0".
     static bool optedOutInEnvironment();
 
@@ -72,6 +80,9 @@ public:
 signals:
     void settled(pupitre::RealTime::Grant grant);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     bool boundRunTime(std::uint64_t hardUs);
     bool scheduleDirectly();
@@ -82,6 +93,7 @@ private:
     Grant grant_ = Grant::NotAsked;
     int priority_ = 0;
     pid_t thread_ = 0;
+    QObject* window_ = nullptr;
 };
 
 } // namespace pupitre
