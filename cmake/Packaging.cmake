@@ -21,9 +21,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://pupitre.org/)
 # The run-time dependencies are read off what the binary really links.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window's fonts, and Qt's Wayland platform so that a Wayland session
-# shows the window natively rather than through Xwayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, qt6-wayland")
+# The window's fonts, Qt's Wayland platform so that a Wayland session
+# shows the window natively rather than through Xwayland, and rtkit, which
+# gives the step clock real-time scheduling on a busy machine.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, qt6-wayland, rtkit")
 set(CPACK_STRIP_FILES ON)
 
 # Stripping leaves the compilers' version notes in .comment; Debian's own

@@ -127,11 +127,6 @@ std::string helpText()
                "                    LINES are 1 to 8 offsets or line names, red first,\n"
                "                    then yellow, then green; active-low for boards\n"
                "                    whose lamps light on a low level (many relay boards)\n"
-               "  --no-realtime leave the step clock's scheduling as it is; by default it\n"
-               "                asks for real-time scheduling (SCHED_RR, priority 3) where\n"
-               "                the system grants it, so the lamps keep time on a busy\n"
-               "                machine (PUPITRE_NO_REALTIME=1 in the environment does\n"
-               "                the same)\n"
                "  -h, --help    show this help and exit\n"
                "      --version show the version and exit\n"
                "\n"
@@ -147,7 +142,16 @@ std::string helpText()
                "\n"
                "Exit status: 0 when the window is closed, 1 when the port or the program\n"
                "fails (the message says why), 2 for a bad command line.\n")
-        .toStdString();
+               .toStdString() +
+           Options::tr("\n"
+                       "Real-time scheduling:\n"
+                       "  --no-realtime leave the step clock's scheduling as it is (so does\n"
+                       "                PUPITRE_NO_REALTIME=1 in the environment); by default it\n"
+                       "                asks for real-time scheduling (SCHED_RR, priority 3)\n"
+                       "                where the system grants it (root, an RLIMIT_RTPRIO from\n"
+                       "                limits.conf, or rtkit), so that the lamps keep time on\n"
+                       "                a busy machine\n")
+               .toStdString();
 }
 
 std::string versionText()

@@ -260,13 +260,15 @@ private:
     bool ready_ = false;
 };
 
+using FileStatus = struct stat;
+
 // Whether a user other than the owner may run the built program: every
 // folder above it searchable, the file executable, by others.
 bool othersCanRun(const QString& path)
 {
     QString at = QFileInfo(path).absoluteFilePath();
     for (bool file = true; !at.isEmpty() && at != QStringLiteral("/"); file = false) {
-        struct stat st {};
+        FileStatus st{};
         if (stat(QFile::encodeName(at).constData(), &st) != 0 || !(st.st_mode & S_IXOTH) ||
             (file && !(st.st_mode & S_IROTH)))
             return false;
@@ -407,8 +409,13 @@ void tst_realtime::throughRtkit()
     QFETCH(int, policy);
     QFETCH(int, priority);
     QFETCH(QString, limit);
-    if (const QString missing = PrivateSystemBus::missing(); !missing.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("rtkit on a bus of its own needs ") + missing));
+    // CI installs rtkit and runs as root: there, nothing may be missing.
+    if (const QString missing = PrivateSystemBus::missing(); !missing.isEmpty()) {
+        const QString why = QStringLiteral("rtkit on a bus of its own needs ") + missing;
+        if (qgetenv("CI") == "true")
+            QFAIL(qPrintable(why));
+        QSKIP(qPrintable(why));
+    }
     if (!othersCanRun(Program::binary()))
         QSKIP("the built program is out of other users' reach (a folder without o+x)");
 
