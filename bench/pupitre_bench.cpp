@@ -576,10 +576,10 @@ void benchLoaded(std::size_t steps, int loops, Figures idleFloor, Figures idlePu
     std::printf("\nReal-time scheduling: %s\n", qPrintable(realTime.describe()));
     std::printf("Idle floor at 20 ms in this run: p99 %.3f ms (timerfd), %.3f ms (pupitre)\n",
                 idleFloor.p99, idlePupitre.p99);
-    std::printf("Loaded p99: pupitre %.3f ms (%.1f x the timerfd floor)", ordinary.p99,
+    std::printf("Loaded p99: pupitre %.3f ms (%.2f x the timerfd floor)", ordinary.p99,
                 ordinary.p99 / idleFloor.p99);
     if (isGranted(realTime))
-        std::printf(", pupitre-rt %.3f ms (%.1f x the timerfd floor, %.1f x pupitre's idle)\n"
+        std::printf(", pupitre-rt %.3f ms (%.2f x the timerfd floor, %.2f x pupitre's idle)\n"
                     "Longest run of the real-time event thread without a sleep, in its steps: "
                     "%.2f ms\n",
                     realTimeFigures.p99, realTimeFigures.p99 / idleFloor.p99,
