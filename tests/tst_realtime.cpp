@@ -80,12 +80,13 @@ bool isRealTime(int policy)
 }
 
 // How the program is started: as whom, with what RLIMIT_RTPRIO, under what
-// policy. RLIMIT_RTTIME is unlimited, as a login leaves it.
+// policy, with what RLIMIT_RTTIME (by default unlimited, as a login leaves it).
 struct Start {
     uid_t uid = 0;
     int rtprio = kLeave;
     int policy = SCHED_OTHER;
     int priority = 0;
+    rlim_t rttimeUs = RLIM_INFINITY;
 };
 
 // A home and runtime folder the program's user owns, as a session has.
@@ -107,8 +108,8 @@ void startAs(Program& program, const Start& start, const QString& home, const QS
     env.remove("PUPITRE_NO_REALTIME");
     program.process.setProcessEnvironment(env);
     program.process.setChildProcessModifier([start] {
-        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
-        setrlimit(RLIMIT_RTTIME, &unlimited);
+        const rlimit rttime{start.rttimeUs, start.rttimeUs};
+        setrlimit(RLIMIT_RTTIME, &rttime);
         if (start.rtprio != kLeave) {
             const rlimit rtprio{rlim_t(start.rtprio), rlim_t(start.rtprio)};
             if (setrlimit(RLIMIT_RTPRIO, &rtprio) != 0)
@@ -360,6 +361,9 @@ void tst_realtime::atStartUp_data()
         << fifo7 << none << QByteArray("yes") << SCHED_FIFO << 7 << unbounded;
     QTest::newRow("already under chrt -f 7: kept, bounded")
         << fifo7 << none << QByteArray() << SCHED_FIFO << 7 << bounded;
+    QTest::newRow("a lower RLIMIT_RTTIME is kept")
+        << Start{0, kLeave, SCHED_OTHER, 0, 60000} << none << QByteArray() << SCHED_RR
+        << RealTime::kPriority << QStringLiteral("30000 60000");
 }
 
 void tst_realtime::atStartUp()
