@@ -316,6 +316,7 @@ private slots:
     void atStartUp();
     void throughRtkit_data();
     void throughRtkit();
+    void realTimeEndsWithTheRun();
     void aThreadThatStopsSleepingIsSteppedBack();
 
 private:
@@ -472,6 +473,19 @@ void tst_realtime::runAndCheck(const Start& start, const QStringList& args,
     QCOMPARE(pupitre.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(pupitre.process.exitCode(), 0);
     QCOMPARE(pupitre.err(), QString());
+}
+
+// The teardown after the last step runs with ordinary scheduling.
+void tst_realtime::realTimeEndsWithTheRun()
+{
+    {
+        RealTime realTime;
+        realTime.request();
+        if (realTime.grant() != RealTime::Grant::BySchedulerCall)
+            QSKIP("the kernel gives this process no real-time scheduling (not root)");
+        QCOMPARE(sched_getscheduler(0), SCHED_RR | SCHED_RESET_ON_FORK);
+    }
+    QCOMPARE(sched_getscheduler(0), SCHED_OTHER | SCHED_RESET_ON_FORK);
 }
 
 // Past the soft limit the kernel sends SIGXCPU: the thread goes back to

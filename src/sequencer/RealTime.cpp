@@ -114,7 +114,16 @@ RealTime::RealTime(QObject* parent)
 {
 }
 
-RealTime::~RealTime() = default;
+// Tearing the window down is no step: on a slow machine it could overrun the
+// limit, so the thread leaves real time first, however it came to it.
+RealTime::~RealTime()
+{
+    if (grant_ != Grant::Kept && grant_ != Grant::BySchedulerCall && grant_ != Grant::ByRtkit)
+        return;
+    watchedThread.store(0);
+    const sched_param ordinary{};
+    sched_setscheduler(thread_, SCHED_OTHER | SCHED_RESET_ON_FORK, &ordinary);
+}
 
 bool RealTime::optedOutInEnvironment()
 {

@@ -28,7 +28,8 @@ namespace pupitre {
 // the real-time thread starts do not inherit its policy (SCHED_RESET_ON_FORK).
 //
 // A thread the user already made real-time (chrt) keeps its policy and
-// priority, and gets the limit.
+// priority, and gets the limit. When the object goes, at the end of the run,
+// the thread returns to ordinary scheduling.
 class RealTime : public QObject {
     Q_OBJECT
 
