@@ -191,10 +191,12 @@ public:
         control_.emplace(QDBusConnection::connectToBus(address_, QStringLiteral("tst_realtime")));
         QVERIFY(control_->isConnected());
 
+        // The rule stands in the first of polkit's rule folders the system has.
         polkit_.start(QStringLiteral("unshare"),
                       {QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"),
-                       QStringLiteral("mount --bind \"$0\" /etc/polkit-1/rules.d && exec \"$1\" "
-                                      "--no-debug"),
+                       QStringLiteral("for d in /etc/polkit-1/rules.d /usr/share/polkit-1/rules.d; "
+                                      "do [ -d \"$d\" ] && mount --bind \"$0\" \"$d\" && "
+                                      "exec \"$1\" --no-debug; done; exit 1"),
                        rules, polkitd()});
         QVERIFY(polkit_.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(
