@@ -47,9 +47,9 @@ public:
     // Below PulseAudio's (5) and PipeWire's (20 through rtkit): a late lamp is
     // less harm than a gap in the sound.
     static constexpr int kPriority = 3;
-    // rtkit's bound on the hard limit; the soft one leaves room to step back.
+    // rtkit's bound on the hard limit; the soft one is half the hard one, so
+    // that an overrun is stepped back from before the kernel ends the process.
     static constexpr std::uint64_t kHardLimitUs = 200'000;
-    static constexpr std::uint64_t kSoftLimitUs = 100'000;
 
     explicit RealTime(QObject* parent = nullptr);
     ~RealTime() override;
