@@ -10,6 +10,11 @@
 // For each, at a 20 ms period and at 300 ms: the median and 99th percentile of
 // |interval - period| between port writes, the drift of the last write from
 // where the grid puts it, CPU time per step and the process's peak memory.
+// Then the same at 20 ms on a busy machine, with a busy loop on every core
+// beside the run (started and ended here): the panel with ordinary and with
+// real-time scheduling, and the bare timerfd, side by side, with how real time
+// was granted, and how long the event thread runs without sleeping at
+// start-up, at its first paint and in its steps, against RLIMIT_RTTIME.
 // Then what a step allocates and costs up to its port write, what the check
 // that a real port is still there adds to each write, what handing each byte
 // to the thread that writes it costs, and the real program's
@@ -19,9 +24,11 @@
 #include "port/UniqueFd.h"
 #include "port/WatchedPort.h"
 #include "port/parport/ParallelPort.h"
+#include "sequencer/RealTime.h"
 #include "sequencer/TickTimer.h"
 #include "window/frmPupitre.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
 #include <QPushButton>
@@ -38,9 +45,11 @@
 #include <fcntl.h>
 #include <fstream>
 #include <new>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <thread>
@@ -136,7 +145,12 @@ struct Row {
     Clock cpu = 0;
 };
 
-void print(const Row& row)
+struct Figures {
+    double median = 0;
+    double p99 = 0;
+};
+
+Figures print(const Row& row)
 {
     const Clock period = Clock(row.periodMs) * 1'000'000;
     std::vector<double> errors;
@@ -151,15 +165,96 @@ void print(const Row& row)
     const std::size_t n = row.times.size();
     const double drift =
         n < 2 ? 0.0 : double(row.times.back() - row.times.front() - Clock(n - 1) * period) / 1e6;
-    std::printf("| %-8s | %4d ms | %5zu | %8.3f | %8.3f | %9.3f | %7.1f | %6.1f |\n",
+    std::printf("| %-10s | %4d ms | %5zu | %8.3f | %8.3f | %9.3f | %7.1f | %6.1f |\n",
                 row.name.c_str(), row.periodMs, n, quantile(0.5), quantile(0.99), drift,
                 double(row.cpu) / 1e3 / double(n ? n : 1),
                 double(statusKiB("/proc/self/status", "VmHWM:")) / 1024.0);
     std::fflush(stdout);
+    return {quantile(0.5), quantile(0.99)};
 }
 
+void printHeader()
+{
+    std::printf("| row        | period  | N     | median |error| ms | p99 |error| ms | drift ms "
+                "| CPU µs/step | peak MiB |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
+}
+
+// How long the event thread runs on a core between two sleeps: what
+// RLIMIT_RTTIME counts for a real-time thread. A thread of its own samples,
+// every millisecond, the event thread's CPU time and its count of
+// voluntary context switches (a sleep); a sample that comes late only makes
+// the figure larger, never smaller.
+class LongestRun {
+public:
+    LongestRun()
+        : status_(open(("/proc/self/task/" + std::to_string(gettid()) + "/status").c_str(),
+                       O_RDONLY | O_CLOEXEC))
+    {
+        pthread_getcpuclockid(pthread_self(), &clock_);
+    }
+    ~LongestRun() { stop(); }
+    // Samples from now on, forgetting what came before; the sampler runs only
+    // between start() and stop(), so that it weighs on no other row.
+    void start()
+    {
+        stop();
+        longest_ = 0;
+        stop_ = false;
+        sampler_ = std::thread([this] { sample(); });
+    }
+    void stop()
+    {
+        stop_ = true;
+        if (sampler_.joinable())
+            sampler_.join();
+    }
+    double longestMs() const { return double(longest_.load()) / 1e6; }
+
+private:
+    Clock cpu() const
+    {
+        timespec t{};
+        clock_gettime(clock_, &t);
+        return Clock(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    }
+    long sleeps() const
+    {
+        char text[4096];
+        const ssize_t n = pread(status_.get(), text, sizeof text - 1, 0);
+        if (n <= 0)
+            return -1;
+        text[n] = 0;
+        const char* at = std::strstr(text, "voluntary_ctxt_switches:");
+        return at ? std::strtol(at + 24, nullptr, 10) : -1;
+    }
+    void sample()
+    {
+        Clock runStart = cpu();
+        Clock last = runStart;
+        long seen = sleeps();
+        while (!stop_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const Clock now = cpu();
+            const long count = sleeps();
+            if (count != seen) {
+                runStart = last; // the new run began after the previous sample
+                seen = count;
+            }
+            longest_ = std::max<Clock>(longest_, now - runStart);
+            last = now;
+        }
+    }
+
+    pupitre::UniqueFd status_;
+    clockid_t clock_{};
+    std::thread sampler_;
+    std::atomic<bool> stop_{false};
+    std::atomic<Clock> longest_{0};
+};
+
 // `shown` false leaves the window unshown: the same steps without the repaint.
-Row benchPupitre(int periodMs, std::size_t steps, bool shown = true)
+Row benchPupitre(int periodMs, std::size_t steps, bool shown = true, LongestRun* run = nullptr)
 {
     TimestampPort port;
     pupitre::frmPupitre window(port);
@@ -181,12 +276,17 @@ Row benchPupitre(int periodMs, std::size_t steps, bool shown = true)
         if (--settle == 0) {
             port.expect(steps);
             cpuStart = cpuNs();
+            if (run)
+                run->start();
         } else if (port.armed && port.full()) {
             loop.quit();
         }
     };
     loop.exec();
-    return {shown ? "pupitre" : "hidden", periodMs, port.times, cpuNs() - cpuStart};
+    const Clock cpu = cpuNs() - cpuStart;
+    if (run)
+        run->stop();
+    return {shown ? "pupitre" : "hidden", periodMs, port.times, cpu};
 }
 
 Row benchQTimer(int periodMs, std::size_t steps)
@@ -394,6 +494,155 @@ void benchHandOver()
                 percentile(untilWritten, 0.99), kWrites);
 }
 
+// The first window of the process, made, loaded, shown and painted: the fonts,
+// the platform window and the first frame are made then, once.
+void benchFirstPaint(LongestRun& run)
+{
+    TimestampPort port;
+    const Clock cpuBefore = cpuNs();
+    const Clock before = monotonicNs();
+    pupitre::frmPupitre window(port);
+    window.load();
+    const Clock startUp = monotonicNs() - before;
+    const Clock startUpCpu = cpuNs() - cpuBefore;
+    bool painted = false;
+    struct PaintSeen : QObject {
+        bool* seen;
+        explicit PaintSeen(bool* s)
+            : seen(s)
+        {
+        }
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                *seen = true;
+            return false;
+        }
+    } filter(&painted);
+    window.installEventFilter(&filter);
+    run.start();
+    window.show();
+    while (!painted)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents(); // the rest of the first frame
+    run.stop();
+    std::printf("Start-up (window made and loaded): %.1f ms, %.1f ms of CPU; first show and paint: "
+                "%.1f ms without a sleep\n",
+                double(startUp) / 1e6, double(startUpCpu) / 1e6, run.longestMs());
+}
+
+// A volatile store each turn: a loop without one may be taken away.
+volatile unsigned long busySpin = 0;
+
+// One busy loop on each core: the machine of a user who compiles or renders.
+class BusyLoops {
+public:
+    explicit BusyLoops(int count)
+    {
+        const pid_t parent = getpid();
+        for (int i = 0; i < count; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() != parent)
+                    _exit(0);
+                for (unsigned long turn = 0;; ++turn)
+                    busySpin = turn;
+            }
+            if (child > 0)
+                children_.push_back(child);
+        }
+    }
+    ~BusyLoops()
+    {
+        for (const pid_t child : children_)
+            kill(child, SIGKILL);
+        for (const pid_t child : children_)
+            waitpid(child, nullptr, 0);
+    }
+    std::size_t size() const { return children_.size(); }
+
+private:
+    std::vector<pid_t> children_;
+};
+
+int coreCount()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    return sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+}
+
+// Real time for this thread as the program asks for it; rtkit's answer is
+// waited for.
+void askForRealTime(pupitre::RealTime& realTime)
+{
+    realTime.request();
+    if (realTime.grant() == pupitre::RealTime::Grant::Pending) {
+        QEventLoop wait;
+        QObject::connect(&realTime, &pupitre::RealTime::settled, &wait, &QEventLoop::quit);
+        QTimer::singleShot(10000, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+}
+
+bool isGranted(const pupitre::RealTime& realTime)
+{
+    using Grant = pupitre::RealTime::Grant;
+    return realTime.grant() == Grant::BySchedulerCall || realTime.grant() == Grant::ByRtkit ||
+           realTime.grant() == Grant::Kept;
+}
+
+void dropRealTime()
+{
+    const sched_param ordinary{};
+    sched_setscheduler(0, SCHED_OTHER | SCHED_RESET_ON_FORK, &ordinary);
+}
+
+// The 20 ms rows again with a busy loop on every core.
+void benchLoaded(std::size_t steps, int loops, Figures idleFloor, Figures idlePupitre,
+                 LongestRun& run)
+{
+    pupitre::RealTime realTime;
+    std::printf("\nUnder load: %d busy loops beside the run (this machine has %d cores)\n\n", loops,
+                coreCount());
+    std::vector<std::pair<Row, Figures>> rows;
+    Figures ordinary;
+    Figures realTimeFigures;
+    double longestRealTimeStep = 0;
+    {
+        const BusyLoops load(loops);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the loops at full speed
+        printHeader();
+        ordinary = print(benchPupitre(20, steps));
+        askForRealTime(realTime);
+        if (isGranted(realTime)) {
+            Row row = benchPupitre(20, steps);
+            row.name = "pupitre-rt";
+            realTimeFigures = print(row);
+            // Apart, so that the sampler weighs on no row.
+            benchPupitre(20, std::max<std::size_t>(steps / 5, 100), true, &run);
+            longestRealTimeStep = run.longestMs();
+            dropRealTime();
+        }
+        print(benchTimerfd(20, steps));
+    }
+    std::printf("\nReal-time scheduling: %s\n", qPrintable(realTime.describe()));
+    std::printf("Idle floor at 20 ms in this run: p99 %.3f ms (timerfd), %.3f ms (pupitre)\n",
+                idleFloor.p99, idlePupitre.p99);
+    std::printf("Loaded p99: pupitre %.3f ms (%.2f x the timerfd floor)", ordinary.p99,
+                ordinary.p99 / idleFloor.p99);
+    if (isGranted(realTime))
+        std::printf(", pupitre-rt %.3f ms (%.2f x the timerfd floor, %.2f x pupitre's idle)\n"
+                    "Longest run of the real-time event thread without a sleep, in its steps: "
+                    "%.2f ms\n",
+                    realTimeFigures.p99, realTimeFigures.p99 / idleFloor.p99,
+                    realTimeFigures.p99 / idlePupitre.p99, longestRealTimeStep);
+    else
+        std::printf("; no real-time row: not granted here\n");
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -402,6 +651,8 @@ int main(int argc, char* argv[])
     std::size_t steps20 = 1000;
     std::size_t steps300 = 20;
     int starts = 7;
+    std::size_t stepsLoaded = 1000;
+    int busyLoops = coreCount();
     const char* program = PUPITRE_BINARY_PATH;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--steps20=", 10) == 0)
@@ -412,27 +663,39 @@ int main(int argc, char* argv[])
             starts = std::atoi(argv[i] + 9);
         else if (std::strncmp(argv[i], "--program=", 10) == 0)
             program = argv[i] + 10;
+        else if (std::strncmp(argv[i], "--steps-loaded=", 15) == 0)
+            stepsLoaded = std::strtoul(argv[i] + 15, nullptr, 10);
+        else if (std::strncmp(argv[i], "--busy=", 7) == 0)
+            busyLoops = std::atoi(argv[i] + 7);
         else {
             std::fprintf(stderr, "usage: pupitre_bench [--steps20=N] [--steps300=N] "
-                                 "[--starts=N] [--program=PATH]\n");
+                                 "[--steps-loaded=N] [--busy=N] [--starts=N] [--program=PATH]\n");
             return 2;
         }
     }
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
 
-    std::printf("Step timing (|error| = |interval - period|; drift = last - first - (N-1) x "
+    LongestRun run;
+    benchFirstPaint(run);
+    std::printf("\nStep timing (|error| = |interval - period|; drift = last - first - (N-1) x "
                 "period)\n\n");
-    std::printf("| row      | period  | N     | median |error| ms | p99 |error| ms | drift ms "
-                "| CPU µs/step | peak MiB |\n");
-    std::printf("|---|---|---|---|---|---|---|---|\n");
+    printHeader();
+    Figures idleFloor;
+    Figures idlePupitre;
     for (const auto& [period, steps] : {std::pair{20, steps20}, std::pair{300, steps300}}) {
-        print(benchPupitre(period, steps));
+        const Figures pupitre = print(benchPupitre(period, steps));
         print(benchPupitre(period, steps, false));
         print(benchQTimer(period, steps));
         print(benchSleep(period, steps));
-        print(benchTimerfd(period, steps));
+        const Figures floor = print(benchTimerfd(period, steps));
+        if (period == 20) {
+            idleFloor = floor;
+            idlePupitre = pupitre;
+        }
     }
+    if (stepsLoaded > 0 && busyLoops > 0)
+        benchLoaded(stepsLoaded, busyLoops, idleFloor, idlePupitre, run);
     std::printf("\n");
     benchStepAllocations();
     benchPresenceCheck();

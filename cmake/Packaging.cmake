@@ -22,9 +22,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://pupitre.org/)
 # The run-time dependencies are read off what the binary really links.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window's fonts, Qt's Wayland platform so that a Wayland session shows
-# the window natively rather than through Xwayland, and Qt's own translations
-# so that the message box's button speaks the user's language too.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, qt6-wayland, qt6-translations-l10n")
+# the window natively rather than through Xwayland, Qt's own translations so
+# that the message box's button speaks the user's language too, and rtkit,
+# which gives the step clock real-time scheduling on a busy machine.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, qt6-wayland, qt6-translations-l10n, rtkit")
 set(CPACK_STRIP_FILES ON)
 
 # Stripping leaves the compilers' version notes in .comment; Debian's own

@@ -137,6 +137,8 @@ Options parseOptions(int argc, const char* const argv[])
             help = true;
         } else if (arg == "--version") {
             version = true;
+        } else if (arg == "--no-realtime") {
+            options.realTime = false;
         } else if (arg.substr(0, kPortEq.size()) == kPortEq) {
             ok = takePort(options, arg.substr(kPortEq.size()), portSeen);
         } else if (arg == "--port") {
@@ -226,6 +228,15 @@ std::string helpText()
                "                s:VENDOR:PRODUCT:SERIAL, else the only one; lamps on D0, D1,\n"
                "                D2 (TXD, RXD, RTS# on an FT232R); its /dev/ttyUSB* is gone\n"
                "                while Pupitre runs\n")
+               .toStdString() +
+           Options::tr("\n"
+                       "Real-time scheduling:\n"
+                       "  --no-realtime leave the step clock's scheduling as it is (so does\n"
+                       "                PUPITRE_NO_REALTIME=1 in the environment); by default it\n"
+                       "                asks for real-time scheduling (SCHED_RR, priority 3)\n"
+                       "                where the system grants it (root, an RLIMIT_RTPRIO from\n"
+                       "                limits.conf, or rtkit), so that the lamps keep time on\n"
+                       "                a busy machine\n")
                .toStdString();
 }
 

@@ -9,12 +9,14 @@
 
 namespace pupitre {
 
-// The command line: pupitre [--port=PORT] | --help | --version.
+// The command line: pupitre [--port=PORT] [--no-realtime] | --help | --version.
 struct Options {
     enum class Action { Run, Help, Version, BadUsage };
     Action action = Action::Run;
     PortChoice port;
     std::string error; // with BadUsage: what was wrong, in the user's language
+    // False with --no-realtime: the step clock keeps the scheduling it started with.
+    bool realTime = true;
 
     Q_DECLARE_TR_FUNCTIONS(Options)
 };

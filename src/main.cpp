@@ -3,6 +3,7 @@
 #include "Process.h"
 #include "port/WatchedPort.h"
 #include "port/modFunciones.h"
+#include "sequencer/RealTime.h"
 #include "sequencer/Sequencer.h"
 #include "window/CloseOnSignal.h"
 #include "window/ErrorReport.h"
@@ -103,6 +104,9 @@ int main(int argc, char* argv[])
     const pupitre::CloseOnSignal closeOnSignal(&window, stopSignals.fd());
     if (!window.load())
         return window.hasFailed() ? 1 : 0;
+    pupitre::RealTime realTime;
+    if (options.realTime && !pupitre::RealTime::optedOutInEnvironment())
+        realTime.requestOncePainted(&window);
     window.show();
     return app.exec();
 }

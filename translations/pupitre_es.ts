@@ -159,6 +159,26 @@ Placas USB:
                 FT232R); su /dev/ttyUSB* desaparece mientras Pupitre funciona
 </translation>
     </message>
+    <message>
+        <source>
+Real-time scheduling:
+  --no-realtime leave the step clock&apos;s scheduling as it is (so does
+                PUPITRE_NO_REALTIME=1 in the environment); by default it
+                asks for real-time scheduling (SCHED_RR, priority 3)
+                where the system grants it (root, an RLIMIT_RTPRIO from
+                limits.conf, or rtkit), so that the lamps keep time on
+                a busy machine
+</source>
+        <translation>
+Planificación en tiempo real:
+  --no-realtime deja la planificación del reloj de pasos como está (lo
+                mismo hace PUPITRE_NO_REALTIME=1 en el entorno); por omisión
+                pide planificación en tiempo real (SCHED_RR, prioridad 3)
+                donde el sistema la concede (root, un RLIMIT_RTPRIO de
+                limits.conf, o rtkit), para que las lámparas lleguen a
+                tiempo en una máquina ocupada
+</translation>
+    </message>
 </context>
 <context>
     <name>PortMessages</name>
@@ -581,6 +601,13 @@ Placas USB:
     <message>
         <source>Lamp %1, %2, lit</source>
         <translation>Lámpara %1, %2, encendida</translation>
+    </message>
+</context>
+<context>
+    <name>pupitre::RealTime</name>
+    <message>
+        <source>the step clock ran for %1 ms without a pause; it goes on with ordinary scheduling, so as not to starve the machine.</source>
+        <translation>el reloj de pasos ha corrido %1 ms sin pausa; sigue con la planificación ordinaria para no acaparar la máquina.</translation>
     </message>
 </context>
 <context>
