@@ -471,10 +471,11 @@ void tst_parport_guest::startsRefusalsAndExitsInTurn()
     GUEST_VERIFY(run.said("B closed while D waited: status 0"));
     GUEST_VERIFY(run.said("D runs"));
     GUEST_VERIFY(run.said("the holder's record says: none"));
-    GUEST_VERIFY(run.said("E interrupted twice while waiting: status 1"));
+    GUEST_VERIFY(run.said("E asleep in its claim"));
+    GUEST_VERIFY(run.said("E stopped while asleep in its claim: status 0"));
     GUEST_VERIFY(run.said("D closed: status 0"));
     GUEST_VERIFY(run.said("F closed: status 0"));
-    // No oops, not even at D's exit after E's interrupted claims.
+    // No oops, not even at D's exit after E's claim was cut short.
     GUEST_VERIFY(run.exitCode == 0 && run.oops.isEmpty());
 
     // B, once A had gone, drove the port; D took it over from B while it

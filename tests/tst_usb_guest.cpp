@@ -482,12 +482,16 @@ void tst_usb_guest::stalledBoardEndsTheRun_data()
     QTest::addColumn<QString>("board");
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("who"); // how the message names the board
+    // When the process itself is gone: a thread inside a request the kernel
+    // waits for uninterruptibly (hidraw's feature reports) holds the process
+    // until the kernel gives the request up, 5 s after it was made.
+    QTest::addColumn<double>("goneWithin");
     QTest::newRow("relay module") << "usbrelay,serial=PUPI1"
                                   << "usbrelay"
-                                  << "The USB relay module PUPI1 (/dev/hidraw0)";
+                                  << "The USB relay module PUPI1 (/dev/hidraw0)" << 6.5;
     QTest::newRow("FTDI chip") << "ft245r,serial=A7001234"
                                << "ftdi"
-                               << "The FTDI chip A7001234 (/dev/bus/usb/001/002)";
+                               << "The FTDI chip A7001234 (/dev/bus/usb/001/002)" << 1.5;
 }
 
 void tst_usb_guest::stalledBoardEndsTheRun()
@@ -495,6 +499,7 @@ void tst_usb_guest::stalledBoardEndsTheRun()
     QFETCH(QString, board);
     QFETCH(QString, port);
     QFETCH(QString, who);
+    QFETCH(double, goneWithin);
 
     // A write that has not returned within a second ends the program, long
     // before the kernel's own 5 s give up on the board.
@@ -505,10 +510,13 @@ void tst_usb_guest::stalledBoardEndsTheRun()
              qPrintable(guest.said()));
     QVERIFY2(guest.printed("ended at [0-9.]+ with status 1"), qPrintable(guest.said()));
     const auto stalled = guest.noted("stalled");
+    const auto said = guest.number("message at ");
     const auto ended = guest.number("ended at ");
-    QVERIFY2(stalled && ended, qPrintable(guest.err));
-    // The step after the stall comes within 300 ms; a second later the run ends.
-    QVERIFY2(guest.traceTime(*ended) - *stalled < 1.5, qPrintable(guest.err));
+    QVERIFY2(stalled && said && ended, qPrintable(guest.err));
+    // The step after the stall comes within 300 ms; a second later the
+    // message ends the run.
+    QVERIFY2(guest.traceTime(*said) - *stalled < 1.5, qPrintable(guest.err));
+    QVERIFY2(guest.traceTime(*ended) - *stalled < goneWithin, qPrintable(guest.err));
 }
 
 QTEST_GUILESS_MAIN(tst_usb_guest)

@@ -118,6 +118,11 @@ public:
         if (board_->gone)
             throw PortError(PortKind::Gpio, PortCause::Gone, ENODEV, "gpiochip0");
     }
+    void name(PortError& error) const override
+    {
+        error.subject = "/dev/hidraw3";
+        error.serial = "PUPI1";
+    }
 
 private:
     std::shared_ptr<Board> board_;
@@ -233,7 +238,16 @@ void tst_watchedport::aCallThatDoesNotReturnIsReportedAndNotWaitedFor()
         port->Out32(kAddress, 0x02);
         QVERIFY(clock.elapsed() < 50);
         QVERIFY(readableWithin(port->presenceFd(), 5s));
-        QCOMPARE(causeOf([&] { port->checkPresent(); }), PortCause::NotAnswering);
+        // The message names the board as the bound port knows it, not as the
+        // command line gave it.
+        try {
+            port->checkPresent();
+            QFAIL("no error");
+        } catch (const PortError& error) {
+            QCOMPARE(error.cause, PortCause::NotAnswering);
+            QCOMPARE(error.subject, std::string("/dev/hidraw3"));
+            QCOMPARE(error.serial, std::string("PUPI1"));
+        }
         // The window's next step hears the same.
         QCOMPARE(causeOf([&] { port->Out32(kAddress, 0x04); }), PortCause::NotAnswering);
     } else {

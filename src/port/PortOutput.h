@@ -6,6 +6,8 @@
 
 namespace pupitre {
 
+class PortError;
+
 // The one thing the panel asks of the hardware: put a byte on an I/O port.
 // The window and the sequencer see only this, so they never know whether a
 // real parallel port, GPIO lines, a virtual port or a test recorder is behind it.
@@ -14,8 +16,9 @@ public:
     virtual ~PortOutput() = default;
     // Returns once the byte is on the port, or, for a port that writes on a
     // thread of its own, once the byte is handed over (a failure then comes
-    // through presenceFd()). Throws PortError when the byte cannot reach the port, and
-    // StopRequested when a request to stop came while the first write waited.
+    // through presenceFd()). Throws PortError when the byte cannot reach the
+    // port, and StopRequested when a request to stop came while the first
+    // write waited.
     virtual void Out32(std::uint16_t address, std::uint8_t value) = 0;
 
     // Finds, opens and claims the port of `address` without writing to it;
@@ -32,6 +35,11 @@ public:
     // PortError if the port is really gone. Both are asked after a write.
     virtual int presenceFd() const noexcept { return -1; }
     virtual void checkPresent() {}
+
+    // Fills in how the user knows the bound port (its node, serial or label),
+    // for an error raised outside it, such as a write that does not return.
+    // Reads only what binding settled, so it may run while a write is under way.
+    virtual void name(PortError& /*error*/) const {}
 };
 
 // The first write gave way to a request to stop (a signal, the window
@@ -48,6 +56,7 @@ public:
     virtual void write(std::uint8_t value) = 0;
     virtual int presenceFd() const noexcept { return -1; }
     virtual void checkPresent() {}
+    virtual void name(PortError& /*error*/) const {}
 };
 
 } // namespace pupitre

@@ -204,6 +204,7 @@ void WatchedPort::notAnswering(std::chrono::milliseconds limit) const
 {
     PortError error(kind_, PortCause::NotAnswering, ETIMEDOUT, subject_);
     error.number = static_cast<long>(limit.count());
+    shared_->port->name(error);
     throw error;
 }
 

@@ -46,6 +46,11 @@ public:
     void Out32(std::uint16_t address, std::uint8_t value) override;
     void bind(std::uint16_t address) override;
     int presenceFd() const noexcept override { return bound_ ? bound_->presenceFd() : -1; }
+    void name(PortError& error) const override
+    {
+        if (bound_)
+            bound_->name(error);
+    }
     void checkPresent() override
     {
         if (bound_)

@@ -19,10 +19,11 @@ wait_open() {
     done
 }
 
-# wait_claiming PID: until PID sleeps in PPCLAIM, waiting for a held port (10 s at most).
+# wait_claiming PID: until a thread of PID (the port's own thread) sleeps in
+# PPCLAIM, waiting for a held port (10 s at most).
 wait_claiming() {
     n=0
-    until [ "$(cat "/proc/$1/wchan" 2>/dev/null)" = parport_claim_or_block ]; do
+    until cat /proc/"$1"/task/*/wchan 2>/dev/null | grep -q parport_claim_or_block; do
         n=$((n + 1))
         [ "$n" -lt 1000 ] || { echo "pid $1 never waited for the port"; return 1; }
         usleep 10000

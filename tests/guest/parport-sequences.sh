@@ -28,18 +28,16 @@ mark 5
 
 # While D holds the port, the kernel's record of its holder is made to say
 # "none", so that E's claim sleeps in PPCLAIM, as in the race in which the
-# port is taken between the look and the claim. Signals then cut that sleep
-# short (SIGTERM is the program's own, with SA_RESTART; ppdev's PPCLAIM returns
-# EINTR anyway): each interrupted claim's descriptor is closed and the wait goes
-# on with a new one, until the limit knocks the last one out of its sleep.
+# port is taken between the look and the claim. A stop request then comes
+# while E is asleep in the kernel: E ends at once with nothing written, and
+# its claim, cut short, leaves the kernel sound.
 active=/proc/sys/dev/parport/parport0/devices/active
 echo none > /tmp/none
 mount -o bind /tmp/none "$active" && echo "the holder's record says: $(cat "$active")"
 "$1" & e=$!
-wait_claiming "$e"; kill -TERM "$e"
-sleep 0.2
-wait_claiming "$e"; kill -TERM "$e"
-wait "$e"; echo "E interrupted twice while waiting: status $?"
+wait_claiming "$e" && echo "E asleep in its claim"
+kill -TERM "$e"
+wait "$e"; echo "E stopped while asleep in its claim: status $?"
 umount "$active"
 mark 6
 kill "$d"; wait "$d"; echo "D closed: status $?"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "port/PortError.h"
 #include "port/PortOutput.h"
 #include "port/UniqueFd.h"
 #include "port/ftdi/FtdiSpec.h"
@@ -51,6 +52,11 @@ public:
     // A descriptor of the chip's own USB node that hangs up when it is unplugged.
     int presenceFd() const noexcept override { return presence_.get(); }
     void checkPresent() override;
+    void name(PortError& error) const override
+    {
+        error.subject = board_.usbPath();
+        error.serial = board_.serial;
+    }
 
     const FtdiBoard& board() const noexcept { return board_; }
 

@@ -60,6 +60,11 @@ public:
     // The request becomes readable (with an error) when its chip goes away.
     int presenceFd() const noexcept override { return request_.get(); }
     void checkPresent() override;
+    void name(PortError& error) const override
+    {
+        error.subject = chip_.name;
+        error.label = chip_.label;
+    }
 
     const GpioChipInfo& chip() const noexcept { return chip_; }
     const std::vector<std::uint32_t>& offsets() const noexcept { return offsets_; }

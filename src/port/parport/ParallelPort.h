@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "port/PortError.h"
 #include "port/PortOutput.h"
 #include "port/UniqueFd.h"
 
@@ -61,6 +62,7 @@ public:
     int presenceFd() const noexcept override { return presence_.fd(); }
     // Throws PortError (ENODEV) when the port has gone away.
     void checkPresent() override;
+    void name(PortError& error) const override { error.subject = device_; }
 
     const std::string& device() const noexcept { return device_; }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "port/PortError.h"
 #include "port/PortOutput.h"
 #include "port/UniqueFd.h"
 #include "port/usbrelay/UsbRelaySpec.h"
@@ -67,6 +68,11 @@ public:
     // The device hangs up when the module is unplugged.
     int presenceFd() const noexcept override { return fd_.get(); }
     void checkPresent() override;
+    void name(PortError& error) const override
+    {
+        error.subject = board_.path;
+        error.serial = board_.serial;
+    }
 
     const UsbRelayBoard& board() const noexcept { return board_; }
     std::uint8_t relayMask() const noexcept { return mask_; }
