@@ -57,7 +57,15 @@ for size in 16 22 24 32 48 64 128 256; do
     [ "$dims" = "${size}x${size}" ] || fail "the ${size}px icon is $dims"
 done
 grep -q '<svg ' "$share/icons/hicolor/scalable/apps/$icon.svg" 2>/dev/null || fail "no scalable icon"
-[ -f "$prefix/lib/modules-load.d/pupitre.conf" ] || fail "no modules-load.d entry"
+# The parallel port's drivers are loaded at boot on PCs alone, the only
+# machines whose kernels have them.
+machine=$(LC_ALL=C readelf -hW "$prefix/bin/pupitre" | sed -n 's/^ *Machine: *//p')
+case $machine in
+*X86-64* | *80386*)
+    [ -f "$prefix/lib/modules-load.d/pupitre.conf" ] || fail "no modules-load.d entry on $machine" ;;
+*)
+    [ ! -e "$prefix/lib/modules-load.d" ] || fail "a modules-load.d entry on $machine, which has no parallel port" ;;
+esac
 
 docs=$share/doc/pupitre
 [ -f "$docs/README.md" ] || fail "no README.md"
@@ -81,7 +89,15 @@ for page in "man1 PORT" "es/man1 PUERTO"; do
 done
 
 # The binary runs wherever its libraries are (an unpacked package may lack them).
-if [ "$unpacked" -eq 1 ] && LC_ALL=C ldd "$prefix/bin/pupitre" | grep -q 'not found'; then
+# One built for another architecture runs only through an emulator with that
+# architecture's libraries (scripts/install-deps --cross); its real run is in
+# a root of its own (check-in-root.sh).
+host_machine=$(LC_ALL=C readelf -hW /bin/sh | sed -n 's/^ *Machine: *//p')
+if [ "$unpacked" -eq 1 ] && [ "$machine" != "$host_machine" ] &&
+    ! "$prefix/bin/pupitre" --version >/dev/null 2>&1; then
+    echo "check-install: not running $prefix/bin/pupitre: it is built for $machine, which this machine cannot run"
+elif [ "$unpacked" -eq 1 ] && [ "$machine" = "$host_machine" ] &&
+    LC_ALL=C ldd "$prefix/bin/pupitre" | grep -q 'not found'; then
     echo "check-install: not running $prefix/bin/pupitre: its libraries are not installed"
 else
     "$prefix/bin/pupitre" --help | grep -q -- '--port=PORT' || fail "--help"
