@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include "ListPorts.h"
 #include "Options.h"
+#include "Settings.h"
 #include "port/modFunciones.h"
 #include "window/CloseOnSignal.h"
 #include "window/ErrorReport.h"
@@ -27,14 +29,39 @@ int answerWithoutWindow(const pupitre::Options& options)
     case Options::Action::Version:
         std::fputs(pupitre::versionText().c_str(), stdout);
         return 0;
+    case Options::Action::ListPorts:
+        std::fputs(pupitre::portListingText(pupitre::listPorts(), options).c_str(), stdout);
+        return 0;
     case Options::Action::BadUsage:
         std::fprintf(stderr, "pupitre: %s\n%s", options.error.c_str(),
                      pupitre::usageText().c_str());
+        return 2;
+    case Options::Action::BadSetting:
+        std::fprintf(stderr, "pupitre: %s\n", options.error.c_str());
         return 2;
     case Options::Action::Run:
         break;
     }
     return -1;
+}
+
+void rememberThePort(const pupitre::Options& options)
+{
+    std::string error;
+    if (pupitre::rememberPort(options.portValue, error))
+        std::fprintf(stderr, "pupitre: %s\n",
+                     QCoreApplication::translate("main", "without --port, Pupitre now drives "
+                                                         "--port=%1 (set in %2)")
+                         .arg(QString::fromLocal8Bit(options.portValue.c_str()),
+                              QString::fromLocal8Bit(pupitre::userSettingsFile().c_str()))
+                         .toLocal8Bit()
+                         .constData());
+    else
+        std::fprintf(stderr, "pupitre: %s\n",
+                     QCoreApplication::translate("main", "the port could not be remembered: %1")
+                         .arg(QString::fromStdString(error))
+                         .toLocal8Bit()
+                         .constData());
 }
 
 } // namespace
@@ -50,6 +77,7 @@ int main(int argc, char* argv[])
         QCoreApplication core(qtArgc, qtArgv);
         pupitre::installTranslations(core);
         options = pupitre::parseOptions(argc, argv);
+        pupitre::applyPortSetting(options);
         if (const int status = answerWithoutWindow(options); status >= 0)
             return status;
     }
@@ -81,6 +109,8 @@ int main(int argc, char* argv[])
     pupitre::CloseOnSignal closeOnSignal(&window);
     if (!window.load())
         return 1;
+    if (options.remember) // the port has taken its first byte: it is the right one
+        rememberThePort(options);
     window.show();
     return app.exec();
 }
