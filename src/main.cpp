@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ListPorts.h"
+#include "NoDisplay.h"
 #include "Options.h"
 #include "Settings.h"
 #include "port/modFunciones.h"
@@ -73,6 +74,7 @@ int main(int argc, char* argv[])
     char* qtArgv[] = {argv[0], nullptr};
 
     pupitre::Options options;
+    std::string noDisplay;
     {
         QCoreApplication core(qtArgc, qtArgv);
         pupitre::installTranslations(core);
@@ -80,13 +82,16 @@ int main(int argc, char* argv[])
         pupitre::applyPortSetting(options);
         if (const int status = answerWithoutWindow(options); status >= 0)
             return status;
+        noDisplay = pupitre::noDisplayAdvice();
     }
 
     // A virtual port whose reader has gone must fail its write with EPIPE and
     // be reported, not end the program silently.
     std::signal(SIGPIPE, SIG_IGN);
 
+    auto displayGuard = std::make_unique<pupitre::NoDisplayGuard>(noDisplay);
     QApplication app(qtArgc, qtArgv);
+    displayGuard.reset();
     pupitre::installTranslations(app);
     QApplication::setApplicationName(QStringLiteral("pupitre"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pupitre"));
