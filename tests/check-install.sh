@@ -37,6 +37,29 @@ appstreamcli validate --no-net "$metainfo" >/dev/null || {
     appstreamcli validate --no-net --explain "$metainfo" >&2 || true
     fail "the AppStream file does not validate"
 }
+# Pedantic too, but for two notes: the id's capitals, which it shares with
+# the desktop file and the Wayland app id (reverse-DNS, as is the rule for
+# those), and, from AppStream before 1.0 (Debian 12), the <developer> tag
+# that 1.0 asks for in place of <developer_name>.
+notes=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1 |
+    awk '/^[EWIP]: / {tag = $3; if (tag == "unknown-tag") tag = tag " " $4; print tag}' |
+    grep -vx -e 'cid-contains-uppercase-letter' -e 'unknown-tag developer' || true)
+[ -z "$notes" ] || fail "appstreamcli validate --pedantic: $(tr '\n' ' ' <<<"$notes")"
+# What the software centres ask of a screenshot: at least 624 x 351, a caption
+# under 50 characters; the picture installed with the documents is the one.
+read -r width height < <(sed -n 's/.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)".*/\1 \2/p' "$metainfo")
+[ "${width:-0}" -ge 624 ] && [ "${height:-0}" -ge 351 ] || fail "the screenshot is ${width}x${height}, under 624x351"
+shot=$share/doc/pupitre/docs/pupitre.png
+dims=$(od -An -tu1 -j16 -N8 "$shot" |
+    awk '{print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 "x" $5 * 16777216 + $6 * 65536 + $7 * 256 + $8}')
+[ "$dims" = "${width}x$height" ] || fail "the screenshot is $dims, the AppStream file says ${width}x$height"
+while IFS= read -r caption; do
+    [ "${#caption}" -lt 50 ] || fail "the caption '$caption' is ${#caption} characters"
+done < <(sed -n 's/.*<caption[^>]*>\(.*\)<\/caption>.*/\1/p' "$metainfo")
+grep -q '<p xml:lang="es">' "$metainfo" || fail "no Spanish description"
+for link in homepage bugtracker vcs-browser; do
+    grep -q "<url type=\"$link\">" "$metainfo" || fail "no $link link"
+done
 appstreamcli validate-tree --no-net "$prefix" >/dev/null || {
     appstreamcli validate-tree --no-net --explain "$prefix" >&2 || true
     fail "the AppStream file does not validate with the tree"
