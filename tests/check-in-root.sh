@@ -4,10 +4,12 @@
 # Debian root of that architecture, as on a bare Raspberry Pi or arm64 board,
 # and runs it there through qemu-user: its version, a few steps on the virtual
 # port about 300 ms apart, a GPIO error and a bad command line, and the
-# message without a display.
-# Usage: check-in-root.sh ARCH DEB TMPDIR     (as root; the root goes in TMPDIR)
+# message without a display. With SOURCE, the README's first command then runs
+# in the same root on that source tree: install-deps, the build, and a few
+# seconds on the virtual port.
+# Usage: check-in-root.sh ARCH DEB TMPDIR [SOURCE]   (as root; the root goes in TMPDIR)
 set -euo pipefail
-arch=$1 deb=$2 tmp=$3
+arch=$1 deb=$2 tmp=$3 source=${4:-}
 say() { echo "check-in-root: $*"; }
 fail() {
     echo "check-in-root: $*" >&2
@@ -79,4 +81,24 @@ said=$(as_user env QT_QPA_PLATFORM=offscreen pupitre --port=gpio:/dev/null:1,2,3
 status=0
 said=$(as_user pupitre --port=gpio: 2>&1) || status=$?
 [ "$status" -eq 2 ] && grep -q -- '--port=gpio:' <<<"$said" || fail "a bad --port: status $status, '$said'"
-say "installed with apt in a fresh $suite $arch root and ran there ($version)"
+status=0
+said=$(as_user env -u DISPLAY -u WAYLAND_DISPLAY pupitre --port=- 2>&1) || status=$?
+[ "$status" -eq 1 ] && grep -q 'QT_QPA_PLATFORM=offscreen' <<<"$said" ||
+    fail "without a display: status $status, '$said'"
+say "installed with apt in a fresh $suite $arch root and ran there ($version), in ${SECONDS}s"
+
+[ -n "$source" ] || exit 0
+# The README's first command, as a new user of this architecture runs it.
+mkdir "$root/tmp/project"
+tar -C "$source" --exclude='./build*' --exclude=./.git -c . | tar -C "$root/tmp/project" -x
+started=$SECONDS
+status=0
+in_root env HOME=/root sh -c 'cd /tmp/project && scripts/install-deps && cmake -S . -B build &&
+    cmake --build build -j"$(nproc)" && QT_QPA_PLATFORM=offscreen timeout 4 build/src/pupitre --port=-' \
+    >"$tmp/readme.log" 2>&1 || status=$?
+# 124 is the timeout's: the program was still stepping.
+if [ "$status" -ne 124 ] || ! grep -qx '0x378 0x02' "$tmp/readme.log"; then
+    tail -n 30 "$tmp/readme.log" >&2
+    fail "the README's first command failed on $arch (status $status)"
+fi
+say "the README's first command installed, built and ran on $arch in $((SECONDS - started))s"
