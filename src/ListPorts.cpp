@@ -42,9 +42,12 @@ QString describe(const ListedPort& port)
         if (port.error != 0)
             return ListPorts::tr("GPIO chip %1, which cannot be read: %2")
                 .arg(text(port.name), QString::fromStdString(errnoText(port.error)));
-        return ListPorts::tr("GPIO chip %1 [%2], %n lines (offsets 0 to %3)", nullptr,
-                             int(port.lines))
+        if (port.lines == 1)
+            return ListPorts::tr("GPIO chip %1 [%2], 1 line (offset 0)")
+                .arg(text(port.name), text(port.label));
+        return ListPorts::tr("GPIO chip %1 [%2], %3 lines (offsets 0 to %4)")
             .arg(text(port.name), text(port.label))
+            .arg(port.lines)
             .arg(port.lines == 0 ? 0 : port.lines - 1);
     case PortKind::UsbRelay:
     case PortKind::Ftdi:
