@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Options.h"
 
+#include "Settings.h"
 #include "port/PortError.h"
 #include "window/PortMessages.h"
 
@@ -85,6 +86,7 @@ bool takePort(Options& options, std::string_view value, bool& seen)
         options.error = portNeedsValue();
         return false;
     }
+    options.portValue = std::string(value);
     if (value == "-") {
         options.port.kind = PortChoice::Kind::Virtual;
     } else if (const auto relay = after(value, kUsbRelay)) {
@@ -127,6 +129,7 @@ Options parseOptions(int argc, const char* const argv[])
     Options options;
     bool help = false;
     bool version = false;
+    bool list = false;
     bool portSeen = false;
     constexpr std::string_view kPortEq = "--port=";
 
@@ -139,6 +142,10 @@ Options parseOptions(int argc, const char* const argv[])
             version = true;
         } else if (arg == "--no-realtime") {
             options.realTime = false;
+        } else if (arg == "--list-ports") {
+            list = true;
+        } else if (arg == "--remember") {
+            options.remember = true;
         } else if (arg.substr(0, kPortEq.size()) == kPortEq) {
             ok = takePort(options, arg.substr(kPortEq.size()), portSeen);
         } else if (arg == "--port") {
@@ -161,11 +168,48 @@ Options parseOptions(int argc, const char* const argv[])
         }
     }
 
-    if (help)
+    if (options.remember && !portSeen) {
+        options.error = Options::tr("--remember needs the port to remember, as in "
+                                    "--port=gpio:gpiochip0:17,27,22 --remember")
+                            .toStdString();
+        options.action = Options::Action::BadUsage;
+    } else if (help) {
         options.action = Options::Action::Help;
-    else if (version)
+    } else if (version) {
         options.action = Options::Action::Version;
+    } else if (list) {
+        options.action = Options::Action::ListPorts;
+    }
     return options;
+}
+
+void applyPortSetting(Options& options)
+{
+    if (!options.portValue.empty() ||
+        (options.action != Options::Action::Run && options.action != Options::Action::ListPorts))
+        return;
+    // A listing still lists what there is, and says what is wrong with the setting.
+    const auto bad = [&options](std::string error) {
+        if (options.action == Options::Action::Run)
+            options.action = Options::Action::BadSetting;
+        options.error = std::move(error);
+    };
+    std::string error;
+    const auto setting = configuredPort(error);
+    if (!error.empty())
+        return bad(std::move(error));
+    if (!setting)
+        return;
+    Options taken;
+    bool seen = false;
+    if (!takePort(taken, setting->value, seen))
+        return bad(Options::tr("the port set in %1 (port=%2): %3")
+                       .arg(QString::fromLocal8Bit(setting->file.c_str()), shown(setting->value),
+                            QString::fromStdString(taken.error))
+                       .toStdString());
+    options.port = std::move(taken.port);
+    options.portValue = setting->value;
+    options.portFile = setting->file;
 }
 
 std::string usageText()
@@ -237,6 +281,17 @@ std::string helpText()
                        "                where the system grants it (root, an RLIMIT_RTPRIO from\n"
                        "                limits.conf, or rtkit), so that the lamps keep time on\n"
                        "                a busy machine\n")
+               .toStdString() +
+           Options::tr(
+               "\n"
+               "The port without --port, and what can be driven:\n"
+               "  --list-ports  list the parallel ports, GPIO chips and boards of this\n"
+               "                machine, each with the --port value that selects it\n"
+               "  --remember    with --port: once the port has been driven, keep it as the\n"
+               "                port to drive without --port (for the menu's Pupitre)\n"
+               "Without --port, Pupitre drives the port set by a line port=PORT in\n"
+               "~/.config/pupitre/pupitre.conf, or for every user in\n"
+               "/etc/xdg/pupitre/pupitre.conf; without either, the port at 0x378.\n")
                .toStdString();
 }
 

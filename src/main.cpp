@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "ListPorts.h"
+#include "NoDisplay.h"
 #include "Options.h"
 #include "Process.h"
+#include "Settings.h"
 #include "port/WatchedPort.h"
 #include "port/modFunciones.h"
 #include "sequencer/RealTime.h"
@@ -43,14 +46,38 @@ int answerWithoutWindow(const pupitre::Options& options)
         return print(pupitre::helpText());
     case Options::Action::Version:
         return print(pupitre::versionText());
+    case Options::Action::ListPorts:
+        return print(pupitre::portListingText(pupitre::listPorts(), options));
     case Options::Action::BadUsage:
         std::fprintf(stderr, "pupitre: %s\n%s", options.error.c_str(),
                      pupitre::usageText().c_str());
+        return 2;
+    case Options::Action::BadSetting:
+        std::fprintf(stderr, "pupitre: %s\n", options.error.c_str());
         return 2;
     case Options::Action::Run:
         break;
     }
     return -1;
+}
+
+void rememberThePort(const pupitre::Options& options)
+{
+    std::string error;
+    if (pupitre::rememberPort(options.portValue, error))
+        std::fprintf(stderr, "pupitre: %s\n",
+                     QCoreApplication::translate("main", "without --port, Pupitre now drives "
+                                                         "--port=%1 (set in %2)")
+                         .arg(QString::fromLocal8Bit(options.portValue.c_str()),
+                              QString::fromLocal8Bit(pupitre::userSettingsFile().c_str()))
+                         .toLocal8Bit()
+                         .constData());
+    else
+        std::fprintf(stderr, "pupitre: %s\n",
+                     QCoreApplication::translate("main", "the port could not be remembered: %1")
+                         .arg(QString::fromStdString(error))
+                         .toLocal8Bit()
+                         .constData());
 }
 
 } // namespace
@@ -66,19 +93,24 @@ int main(int argc, char* argv[])
     char* qtArgv[] = {argv[0], nullptr};
 
     pupitre::Options options;
+    std::string noDisplay;
     {
         QCoreApplication core(qtArgc, qtArgv);
         pupitre::installTranslations(core);
         options = pupitre::parseOptions(argc, argv);
+        pupitre::applyPortSetting(options);
         if (const int status = answerWithoutWindow(options); status >= 0)
             return status;
+        noDisplay = pupitre::noDisplayAdvice();
     }
 
     // A virtual port whose reader has gone must fail its write with EPIPE and
     // be reported, not end the program silently.
     std::signal(SIGPIPE, SIG_IGN);
 
+    auto displayGuard = std::make_unique<pupitre::NoDisplayGuard>(noDisplay);
     QApplication app(qtArgc, qtArgv);
+    displayGuard.reset();
     pupitre::installTranslations(app);
     QApplication::setApplicationName(QStringLiteral("pupitre"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pupitre"));
@@ -104,6 +136,8 @@ int main(int argc, char* argv[])
     const pupitre::CloseOnSignal closeOnSignal(&window, stopSignals.fd());
     if (!window.load())
         return window.hasFailed() ? 1 : 0;
+    if (options.remember) // the port has taken its first byte: it is the right one
+        rememberThePort(options);
     pupitre::RealTime realTime;
     if (options.realTime && !pupitre::RealTime::optedOutInEnvironment())
         realTime.requestOncePainted(&window);

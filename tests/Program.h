@@ -1,15 +1,21 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <vector>
 
-// The built program, run as a separate process on the offscreen platform.
+// The built program, run as a separate process on the offscreen platform,
+// with configuration folders of its own: the user's real settings are never
+// read or written.
 struct Program {
     QProcess process;
+    QTemporaryDir config;
 
     explicit Program(const QStringList& args)
     {
@@ -18,7 +24,22 @@ struct Program {
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("PUPITRE_BINARY", binary()); // for the shells some tests start it from
+        env.insert("XDG_CONFIG_HOME", config.filePath("home"));
+        env.insert("XDG_CONFIG_DIRS", config.filePath("etc"));
         process.setProcessEnvironment(env);
+    }
+
+    // The settings file of the user ("home") or of the machine ("etc").
+    QString settingsFile(const QString& whose) const
+    {
+        return config.filePath(whose + "/pupitre/pupitre.conf");
+    }
+    void writeSettings(const QString& whose, const QByteArray& text) const
+    {
+        QDir().mkpath(config.filePath(whose + "/pupitre"));
+        QFile file(settingsFile(whose));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
     }
 
     // The program under test: $PUPITRE_BINARY, or the one this build made.

@@ -37,6 +37,29 @@ appstreamcli validate --no-net "$metainfo" >/dev/null || {
     appstreamcli validate --no-net --explain "$metainfo" >&2 || true
     fail "the AppStream file does not validate"
 }
+# Pedantic too, but for two notes: the id's capitals, which it shares with
+# the desktop file and the Wayland app id (reverse-DNS, as is the rule for
+# those), and, from AppStream before 1.0 (Debian 12), the <developer> tag
+# that 1.0 asks for in place of <developer_name>.
+notes=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1 |
+    awk '/^[EWIP]: / {tag = $3; if (tag == "unknown-tag") tag = tag " " $4; print tag}' |
+    grep -vx -e 'cid-contains-uppercase-letter' -e 'unknown-tag developer' || true)
+[ -z "$notes" ] || fail "appstreamcli validate --pedantic: $(tr '\n' ' ' <<<"$notes")"
+# What the software centres ask of a screenshot: at least 624 x 351, a caption
+# under 50 characters; the picture installed with the documents is the one.
+read -r width height < <(sed -n 's/.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)".*/\1 \2/p' "$metainfo")
+[ "${width:-0}" -ge 624 ] && [ "${height:-0}" -ge 351 ] || fail "the screenshot is ${width}x${height}, under 624x351"
+shot=$share/doc/pupitre/docs/pupitre.png
+dims=$(od -An -tu1 -j16 -N8 "$shot" |
+    awk '{print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 "x" $5 * 16777216 + $6 * 65536 + $7 * 256 + $8}')
+[ "$dims" = "${width}x$height" ] || fail "the screenshot is $dims, the AppStream file says ${width}x$height"
+while IFS= read -r caption; do
+    [ "${#caption}" -lt 50 ] || fail "the caption '$caption' is ${#caption} characters"
+done < <(sed -n 's/.*<caption[^>]*>\(.*\)<\/caption>.*/\1/p' "$metainfo")
+grep -q '<p xml:lang="es">' "$metainfo" || fail "no Spanish description"
+for link in homepage bugtracker vcs-browser; do
+    grep -q "<url type=\"$link\">" "$metainfo" || fail "no $link link"
+done
 appstreamcli validate-tree --no-net "$prefix" >/dev/null || {
     appstreamcli validate-tree --no-net --explain "$prefix" >&2 || true
     fail "the AppStream file does not validate with the tree"
@@ -57,7 +80,15 @@ for size in 16 22 24 32 48 64 128 256; do
     [ "$dims" = "${size}x${size}" ] || fail "the ${size}px icon is $dims"
 done
 grep -q '<svg ' "$share/icons/hicolor/scalable/apps/$icon.svg" 2>/dev/null || fail "no scalable icon"
-[ -f "$prefix/lib/modules-load.d/pupitre.conf" ] || fail "no modules-load.d entry"
+# The parallel port's drivers are loaded at boot on PCs alone, the only
+# machines whose kernels have them.
+machine=$(LC_ALL=C readelf -hW "$prefix/bin/pupitre" | sed -n 's/^ *Machine: *//p')
+case $machine in
+*X86-64* | *80386*)
+    [ -f "$prefix/lib/modules-load.d/pupitre.conf" ] || fail "no modules-load.d entry on $machine" ;;
+*)
+    [ ! -e "$prefix/lib/modules-load.d" ] || fail "a modules-load.d entry on $machine, which has no parallel port" ;;
+esac
 
 docs=$share/doc/pupitre
 [ -f "$docs/README.md" ] || fail "no README.md"
@@ -81,7 +112,15 @@ for page in "man1 PORT" "es/man1 PUERTO"; do
 done
 
 # The binary runs wherever its libraries are (an unpacked package may lack them).
-if [ "$unpacked" -eq 1 ] && LC_ALL=C ldd "$prefix/bin/pupitre" | grep -q 'not found'; then
+# One built for another architecture runs only through an emulator with that
+# architecture's libraries (scripts/install-deps --cross); its real run is in
+# a root of its own (check-in-root.sh).
+host_machine=$(LC_ALL=C readelf -hW /bin/sh | sed -n 's/^ *Machine: *//p')
+if [ "$unpacked" -eq 1 ] && [ "$machine" != "$host_machine" ] &&
+    ! "$prefix/bin/pupitre" --version >/dev/null 2>&1; then
+    echo "check-install: not running $prefix/bin/pupitre: it is built for $machine, which this machine cannot run"
+elif [ "$unpacked" -eq 1 ] && [ "$machine" = "$host_machine" ] &&
+    LC_ALL=C ldd "$prefix/bin/pupitre" | grep -q 'not found'; then
     echo "check-install: not running $prefix/bin/pupitre: its libraries are not installed"
 else
     "$prefix/bin/pupitre" --help | grep -q -- '--port=PORT' || fail "--help"

@@ -5,6 +5,7 @@
 // proved on a real chip, in tst_gpio_guest.
 
 #include "PortErrors.h"
+#include "port/gpio/GpioChips.h"
 #include "port/gpio/GpioPort.h"
 #include "port/modFunciones.h"
 
@@ -43,6 +44,8 @@ private slots:
     void onlyDevicesOfTheGpioBusAreChips();
     void labelWithoutChipsSaysThereAreNone();
     void nothingIsOpenedBeforeTheFirstWrite();
+    void aChipIsSelectedByItsLabelWhenNoOtherSharesIt_data();
+    void aChipIsSelectedByItsLabelWhenNoOtherSharesIt();
 };
 
 void tst_gpio::lineValues_data()
@@ -154,4 +157,38 @@ void tst_gpio::nothingIsOpenedBeforeTheFirstWrite()
 }
 
 QTEST_APPLESS_MAIN(tst_gpio)
+void tst_gpio::aChipIsSelectedByItsLabelWhenNoOtherSharesIt_data()
+{
+    QTest::addColumn<QStringList>("chips"); // NAME=LABEL; an empty label for one not read
+    QTest::addColumn<QStringList>("selectors");
+
+    QTest::newRow("labels of their own")
+        << QStringList{"gpiochip0=pinctrl-bcm2711", "gpiochip1=raspberrypi-exp-gpio"}
+        << QStringList{"pinctrl-bcm2711", "raspberrypi-exp-gpio"};
+    QTest::newRow("two bridges of one kind share a label")
+        << QStringList{"gpiochip0=pinctrl-rp1", "gpiochip4=cp2112_gpio", "gpiochip5=cp2112_gpio"}
+        << QStringList{"pinctrl-rp1", "gpiochip4", "gpiochip5"};
+    QTest::newRow("a label that is another chip's name")
+        << QStringList{"gpiochip0=gpiochip1", "gpiochip1=board"}
+        << QStringList{"gpiochip0", "board"};
+    QTest::newRow("a chip that could not be read, and a label like a path")
+        << QStringList{"gpiochip0=", "gpiochip1=i2c/0-0020"}
+        << QStringList{"gpiochip0", "gpiochip1"};
+}
+
+void tst_gpio::aChipIsSelectedByItsLabelWhenNoOtherSharesIt()
+{
+    QFETCH(QStringList, chips);
+    QFETCH(QStringList, selectors);
+    std::vector<ListedGpioChip> all;
+    for (const QString& chip : chips)
+        all.push_back({"/dev/" + chip.section('=', 0, 0).toStdString(),
+                       chip.section('=', 0, 0).toStdString(), chip.section('=', 1).toStdString(), 8,
+                       0});
+    QStringList got;
+    for (const ListedGpioChip& chip : all)
+        got << QString::fromStdString(chipSelector(chip, all));
+    QCOMPARE(got, selectors);
+}
+
 #include "tst_gpio.moc"

@@ -90,6 +90,8 @@ private slots:
     void secondInstanceIsRefusedAtOnce();
     void terminatingWritesNothingMore();
     void unpluggedChipIsReported();
+    void listsTheChips_data();
+    void listsTheChips();
 
 private:
     // Runs `command` in a guest that has the built program at its own path;
@@ -334,6 +336,48 @@ void tst_gpio_guest::unpluggedChipIsReported()
     QVERIFY2(*ended - *unplugged < 3.0, qPrintable(guest.said()));
     QVERIFY2(guest.bank.size() >= 2, qPrintable(guest.banks()));
     QVERIFY2(guest.bank.back().at < guest.traceTime(*unplugged) + 0.1, qPrintable(guest.banks()));
+}
+
+void tst_gpio_guest::listsTheChips_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QStringList>("lines"); // patterns of whole lines, in order
+
+    const QString pad = " +";
+    QTest::newRow("a chip by its label, with its lines")
+        << QStringList{"--lines", "12", "--label", "lamp-board"} << QStringList{program_}
+        << QStringList{"  --port=gpio:lamp-board:LINES" + pad +
+                           "GPIO chip gpiochip0 \\[lamp-board\\], 12 lines \\(offsets 0 to "
+                           "11\\)",
+                       "  --port=-" + pad + "the virtual port: each byte on standard output",
+                       "No parallel port: no parallel-port driver is loaded .*",
+                       "LINES: 1 to 8 offsets or line names, red first .*"};
+    QTest::newRow("a chip the user may not open")
+        << QStringList{}
+        << QStringList{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                       program_}
+        << QStringList{"  --port=gpio:gpiochip0:LINES" + pad +
+                       "GPIO chip gpiochip0, which cannot be read: Permission denied"};
+}
+
+void tst_gpio_guest::listsTheChips()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, command);
+    QFETCH(QStringList, lines);
+
+    const GuestRun guest = run(options, command + QStringList{"--list-ports"});
+    QVERIFY2(guest.status == 0, qPrintable(guest.err));
+    QVERIFY2(guest.bank.empty(), qPrintable(guest.banks())); // nothing requested, nothing driven
+    qsizetype at = 0;
+    for (const QString& pattern : lines) {
+        const QRegularExpression whole(QRegularExpression::anchoredPattern(pattern));
+        while (at < guest.guest.size() && !whole.match(guest.guest[at]).hasMatch())
+            ++at;
+        QVERIFY2(at < guest.guest.size(), qPrintable(pattern + "\n" + guest.said()));
+        ++at;
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_gpio_guest)

@@ -3,7 +3,11 @@
 
 #include "Options.h"
 #include "PortErrors.h"
+#include "Settings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace pupitre;
@@ -25,6 +29,20 @@ private slots:
     void usbRelay();
     void ftdi_data();
     void ftdi();
+    void portSetting_data();
+    void portSetting();
+    void rememberedPortReadsBack_data();
+    void rememberedPortReadsBack();
+
+private:
+    // The user's and the machine's configuration folders, in a folder of the
+    // test's own: the user's real settings are never read or written.
+    void configureIn(const QTemporaryDir& dir)
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("home")));
+        qputenv("XDG_CONFIG_DIRS",
+                QFile::encodeName(dir.filePath("none") + ":" + dir.filePath("etc")));
+    }
 };
 
 void tst_options::parse_data()
@@ -308,6 +326,137 @@ void tst_options::ftdi()
     QCOMPARE((QList<unsigned>{spec.vendor, spec.product, spec.index, spec.bus, spec.device}),
              numbers);
     QCOMPARE(QByteArray::fromStdString(spec.serial), serial);
+}
+
+void tst_options::portSetting_data()
+{
+    QTest::addColumn<QByteArrayList>("args");
+    QTest::addColumn<QByteArray>("user"); // the user's file; empty for none
+    QTest::addColumn<QByteArray>("machine");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QByteArray>("port"); // the value taken
+    QTest::addColumn<QString>("from");    // "home", "etc" or "" for the command line
+    QTest::addColumn<QString>("error");
+
+    const QByteArrayList none;
+    const auto run = Action::Run;
+    QTest::newRow("no setting: the port at 0x378")
+        << none << QByteArray() << QByteArray() << run << Kind::KernelPortAtAddress << QByteArray()
+        << ""
+        << "";
+    QTest::newRow("the user's setting") << none << QByteArray("port=-\n") << QByteArray() << run
+                                        << Kind::Virtual << QByteArray("-") << "home"
+                                        << "";
+    QTest::newRow("the machine's setting, written by hand with commas")
+        << none << QByteArray() << QByteArray("port = gpio:pinctrl-bcm2711:GPIO17,GPIO27,GPIO22\n")
+        << run << Kind::Gpio << QByteArray("gpio:pinctrl-bcm2711:GPIO17,GPIO27,GPIO22") << "etc"
+        << "";
+    QTest::newRow("the user's wins over the machine's")
+        << none << QByteArray("[General]\nport=/dev/parport1\n") << QByteArray("port=-\n") << run
+        << Kind::Device << QByteArray("/dev/parport1") << "home"
+        << "";
+    QTest::newRow("a user's file without a port leaves the machine's")
+        << none << QByteArray("[other]\nport=-\n") << QByteArray("port=\"gpio:c:1,2,3\"\n") << run
+        << Kind::Gpio << QByteArray("gpio:c:1,2,3") << "etc"
+        << "";
+    QTest::newRow("--port wins over a setting")
+        << QByteArrayList{"--port=/dev/parport2"} << QByteArray("port=-\n") << QByteArray() << run
+        << Kind::Device << QByteArray("/dev/parport2") << ""
+        << "";
+    QTest::newRow("--port wins over a bad setting, which is not even read")
+        << QByteArrayList{"--port=-"} << QByteArray("port=gpio:\n") << QByteArray() << run
+        << Kind::Virtual << QByteArray("-") << ""
+        << "";
+    QTest::newRow("a bad setting, as a bad --port, naming its file")
+        << none << QByteArray("port=gpio:gpiochip0\n") << QByteArray() << Action::BadSetting
+        << Kind::KernelPortAtAddress << QByteArray() << ""
+        << "the port set in HOME/pupitre/pupitre.conf (port=gpio:gpiochip0): --port=gpio: needs "
+           "a chip and its lines";
+    QTest::newRow("an empty setting")
+        << none << QByteArray() << QByteArray("port=\n") << Action::BadSetting
+        << Kind::KernelPortAtAddress << QByteArray() << ""
+        << "the port set in ETC/pupitre/pupitre.conf (port=): --port needs a value";
+    QTest::newRow("the listing says what is wrong with the setting, and still lists")
+        << QByteArrayList{"--list-ports"} << QByteArray("port=gpio::1\n") << QByteArray()
+        << Action::ListPorts << Kind::KernelPortAtAddress << QByteArray() << ""
+        << "needs a chip and its lines";
+    QTest::newRow("help needs no setting")
+        << QByteArrayList{"--help"} << QByteArray("port=gpio:\n") << QByteArray() << Action::Help
+        << Kind::KernelPortAtAddress << QByteArray() << ""
+        << "";
+    QTest::newRow("--remember needs a port on the command line")
+        << QByteArrayList{"--remember"} << QByteArray("port=-\n") << QByteArray()
+        << Action::BadUsage << Kind::KernelPortAtAddress << QByteArray() << ""
+        << "--remember needs the port to remember";
+}
+
+void tst_options::portSetting()
+{
+    QFETCH(QByteArrayList, args);
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, machine);
+    QFETCH(Action, action);
+    QFETCH(Kind, kind);
+    QFETCH(QByteArray, port);
+    QFETCH(QString, from);
+    QFETCH(QString, error);
+
+    QTemporaryDir dir;
+    configureIn(dir);
+    const auto write = [&](const QString& folder, const QByteArray& text) {
+        if (text.isEmpty())
+            return;
+        QVERIFY(QDir().mkpath(dir.filePath(folder + "/pupitre")));
+        QFile file(dir.filePath(folder + "/pupitre/pupitre.conf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write("home", user);
+    write("etc", machine);
+
+    std::vector<const char*> argv{"pupitre"};
+    for (const QByteArray& arg : args)
+        argv.push_back(arg.constData());
+    Options options = parseOptions(int(argv.size()), argv.data());
+    applyPortSetting(options);
+
+    const QString said = QString::fromStdString(options.error)
+                             .replace(dir.filePath("home"), "HOME")
+                             .replace(dir.filePath("etc"), "ETC");
+    QVERIFY2(said.contains(error), qPrintable(said));
+    QCOMPARE(said.isEmpty(), error.isEmpty());
+    QCOMPARE(options.action, action);
+    QCOMPARE(options.port.kind, kind);
+    if (action == Action::Run)
+        QCOMPARE(QByteArray::fromStdString(options.portValue), port);
+    QCOMPARE(QString::fromStdString(options.portFile),
+             from.isEmpty() ? QString() : dir.filePath(from + "/pupitre/pupitre.conf"));
+}
+
+void tst_options::rememberedPortReadsBack_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("virtual") << QByteArray("-");
+    QTest::newRow("lines with commas") << QByteArray("gpio:pinctrl-rp1:GPIO17,GPIO27,GPIO22");
+    QTest::newRow("a label with colons") << QByteArray("gpio:INT34C5:00:3,RELAY,4:active-low");
+    QTest::newRow("INI's own characters") << QByteArray("/dev/my port;#1=\"a\"\\b");
+    QTest::newRow("bytes that are not UTF-8") << QByteArray("/dev/\xff\xfeport");
+}
+
+void tst_options::rememberedPortReadsBack()
+{
+    QFETCH(QByteArray, value);
+    QTemporaryDir dir;
+    configureIn(dir);
+    std::string error;
+    QVERIFY2(rememberPort("/dev/parport9", error), error.c_str()); // replaced, not added to
+    QVERIFY2(rememberPort(value.toStdString(), error), error.c_str());
+    QCOMPARE(QString::fromStdString(userSettingsFile()), dir.filePath("home/pupitre/pupitre.conf"));
+    const auto setting = configuredPort(error);
+    QVERIFY2(error.empty(), error.c_str());
+    QVERIFY(setting);
+    QCOMPARE(QByteArray::fromStdString(setting->value), value);
 }
 
 QTEST_APPLESS_MAIN(tst_options)

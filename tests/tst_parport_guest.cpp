@@ -82,6 +82,8 @@ std::vector<Scenario> scenarios()
     const QString drives = "drivesThePort";
     const QString refuses = "refusesAPortItCannotUse";
     const QString goesAway = "aPortThatGoesAwayEndsTheRun";
+    const QString lists = "listsThePorts";
+    const QStringList listing{"--", pupitre(), "--list-ports"};
     return {
         {drives, "default", steps, run},
         {drives, "device named", steps, {"--", pupitre(), "--port=/dev/parport0"}},
@@ -119,6 +121,9 @@ std::vector<Scenario> scenarios()
          withScript("parport-claimwait.sh", pupitre())},
         {"aPortHeldInUnexpectedWays", "held", once,
          withScriptAnd("parport-held.sh", pupitre(), {holdProbe()})},
+        {lists, "list: two ports", QStringList{"--ports", "0x378 0x278"}, listing},
+        {lists, "list: no ppdev", QStringList{"--load", "parport parport_pc"}, listing},
+        {lists, "list: no driver", QStringList{"--load", ""}, listing},
     };
 }
 
@@ -320,6 +325,8 @@ private slots:
     void devicesWhoseOpenActsAreNotOpened();
     void sigtermWhileWaitingForTheHolderWritesNothing();
     void aPortHeldInUnexpectedWays();
+    void listsThePorts_data();
+    void listsThePorts();
 
 private:
     const GuestRun& guest(const QString& name) { return guests_->result(name); }
@@ -595,6 +602,48 @@ void tst_parport_guest::aPortHeldInUnexpectedWays()
     GUEST_VERIFY2(ended < 1.0, QString("ended %1 s after the sleeper stopped").arg(ended));
     // The write that waited is the only one after the report.
     GUEST_VERIFY(run.writesBetween(run.mark(2), 1e9).size() <= 1);
+}
+
+void tst_parport_guest::listsThePorts_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QStringList>("lines"); // patterns of whole lines, in order
+    const QString pad = " +";
+    QTest::newRow("two ports, each with its device")
+        << "list: two ports"
+        << QStringList{"  --port=/dev/parport0" + pad + "parallel port parport0 at 0x378",
+                       "  --port=/dev/parport1" + pad + "parallel port parport1 at 0x278",
+                       "  --port=-" + pad + "the virtual port: each byte on standard output",
+                       "No GPIO chip\\.",
+                       "Without --port: the parallel port at 0x378 \\(no port is set in .*\\)\\."};
+    QTest::newRow("a port without ppdev")
+        << "list: no ppdev"
+        << QStringList{"  --port=/dev/parport0" + pad +
+                           "parallel port parport0 at 0x378, without its device: load ppdev "
+                           "\\(sudo modprobe ppdev\\)",
+                       "  --port=-" + pad + "the virtual port.*"};
+    QTest::newRow("no parallel-port driver")
+        << "list: no driver"
+        << QStringList{"  --port=-" + pad + "the virtual port.*",
+                       "No parallel port: no parallel-port driver is loaded \\(sudo modprobe "
+                       "parport_pc ppdev\\)\\."};
+}
+
+void tst_parport_guest::listsThePorts()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QStringList, lines);
+    const GuestRun& run = guest(scenario);
+    GUEST_VERIFY(run.commandStatus == 0 && run.exitCode == 0);
+    GUEST_VERIFY(run.writes.empty() && run.oops.isEmpty()); // listing claims and writes nothing
+    qsizetype at = 0;
+    for (const QString& pattern : lines) {
+        const QRegularExpression whole(QRegularExpression::anchoredPattern(pattern));
+        while (at < run.guest.size() && !whole.match(run.guest[at]).hasMatch())
+            ++at;
+        GUEST_VERIFY2(at < run.guest.size(), pattern);
+        ++at;
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_parport_guest)

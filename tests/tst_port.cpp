@@ -5,7 +5,9 @@
 // goes away) is in tst_parport_guest; the mechanisms behind it are tested here
 // on calls and files that behave the same way.
 
+#include "ListPorts.h"
 #include "PortErrors.h"
+#include "port/PortList.h"
 #include "port/UniqueFd.h"
 #include "port/modFunciones.h"
 #include "port/parport/BoundedWait.h"
@@ -13,6 +15,7 @@
 #include "port/parport/PortScan.h"
 #include "port/virtual/VirtualPort.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -85,6 +88,8 @@ class tst_port : public QObject {
     Q_OBJECT
 
 private slots:
+    void listingShowsEachPortWithItsValue_data();
+    void listingShowsEachPortWithItsValue();
     void initTestCase() { std::signal(SIGPIPE, SIG_IGN); }
 
     void boundedClaimGivesUpOnASleepingCall();
@@ -684,6 +689,62 @@ void tst_port::boundPortRefusesASecondAddress()
     QCOMPARE(e.value, 0x278L);
     port.Out32(888, 0x02);
     QCOMPARE(pipe.drain(), std::string("0x378 0x04\n0x378 0x02\n"));
+}
+
+void tst_port::listingShowsEachPortWithItsValue_data()
+{
+    QTest::addColumn<QStringList>("ports"); // NAME=BASE, with "+" for a port with its device
+    QTest::addColumn<bool>("driver");
+    QTest::addColumn<QStringList>("lines"); // what the listing says, in order
+
+    QTest::newRow("two ports, one without its device")
+        << QStringList{"parport0=888+", "parport1=53264"} << true
+        << QStringList{"  --port=DEV/parport0  parallel port parport0 at 0x378\n",
+                       "  --port=DEV/parport1  parallel port parport1 at 0xd010, "
+                       "without its device: load ppdev (sudo modprobe ppdev)\n",
+                       "  --port=-  the virtual port"};
+    QTest::newRow("ports in the order of their numbers")
+        << QStringList{"parport10=632+", "parport2=888+"} << true
+        << QStringList{"--port=DEV/parport2 ", "--port=DEV/parport10 "};
+    QTest::newRow("a driver with no port")
+        << QStringList{} << true << QStringList{"No parallel port: the kernel lists none.\n"};
+    QTest::newRow("no driver")
+        << QStringList{} << false
+        << QStringList{"No parallel port: no parallel-port driver is loaded (sudo modprobe "
+                       "parport_pc ppdev).\n"};
+}
+
+void tst_port::listingShowsEachPortWithItsValue()
+{
+    QFETCH(QStringList, ports);
+    QFETCH(bool, driver);
+    QFETCH(QStringList, lines);
+
+    std::map<std::string, std::string> bases;
+    for (const QString& port : ports)
+        bases[port.section('=', 0, 0).toStdString()] =
+            port.section('=', 1).remove('+').toStdString();
+    KernelFixture kernel(bases, driver);
+    // A character device stands in for each device that is there.
+    for (const QString& port : ports)
+        if (port.endsWith('+'))
+            std::filesystem::create_symlink("/dev/null", kernel.paths.devices /
+                                                             port.section('=', 0, 0).toStdString());
+    QTemporaryDir noChips;
+    const GpioPaths gpio{noChips.path().toStdString(), noChips.path().toStdString()};
+
+    const PortListing listing = listPorts(kernel.paths, gpio);
+    QCOMPARE(listing.parportDriver, driver);
+    const QString out = QString::fromStdString(portListingText(listing, Options{}))
+                            .replace(QString::fromStdString(kernel.paths.devices.string()), "DEV")
+                            .replace(QRegularExpression(" {2,}"), "  "); // the columns' padding
+    qsizetype at = 0;
+    for (const QString& line : lines) {
+        const qsizetype found = out.indexOf(line, at);
+        QVERIFY2(found >= 0, qPrintable(line + "\n---\n" + out));
+        at = found + line.size();
+    }
+    QVERIFY2(out.contains("No GPIO chip.\n"), qPrintable(out));
 }
 
 QTEST_GUILESS_MAIN(tst_port)

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <QElapsedTimer>
@@ -52,6 +53,14 @@ private slots:
     void helpThatCannotBeWritten();
     void anErrorMessageBoxGivesWayToASignal_data();
     void anErrorMessageBoxGivesWayToASignal();
+    void theSetPortIsDrivenWithoutAnOption_data();
+    void theSetPortIsDrivenWithoutAnOption();
+    void aBadSettingIsABadPortNamingItsFile();
+    void rememberKeepsAPortOnceItHasBeenDriven();
+    void aPortThatFailsIsNotRemembered();
+    void listsWhatCanBeDriven();
+    void withoutADisplayItSaysSoAndEndsWithStatusOne_data();
+    void withoutADisplayItSaysSoAndEndsWithStatusOne();
 };
 
 namespace {
@@ -543,6 +552,147 @@ void tst_program::anErrorMessageBoxGivesWayToASignal()
     QCOMPARE(pupitre.process.exitCode(), 1); // it had failed: the signal does not hide that
     server.terminate();
     server.waitForFinished();
+}
+
+void tst_program::theSetPortIsDrivenWithoutAnOption_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QByteArray>("machine");
+    QTest::newRow("the user's setting") << QStringList{} << QByteArray("port=-\n") << QByteArray();
+    QTest::newRow("the machine's setting")
+        << QStringList{} << QByteArray() << QByteArray("port=-\n");
+    QTest::newRow("--port wins over a setting that would fail")
+        << QStringList{"--port=-"} << QByteArray("port=gpio:/dev/null:1,2,3\n") << QByteArray();
+}
+
+void tst_program::theSetPortIsDrivenWithoutAnOption()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, machine);
+    Program pupitre(args);
+    if (!user.isEmpty())
+        pupitre.writeSettings("home", user);
+    if (!machine.isEmpty())
+        pupitre.writeSettings("etc", machine);
+    pupitre.process.start();
+    const auto lines = pupitre.lines(2);
+    pupitre.process.kill();
+    pupitre.process.waitForFinished();
+    QCOMPARE(lines.size(), std::size_t(2));
+    QCOMPARE(lines[0].text, QByteArray("0x378 0x01"));
+    QCOMPARE(lines[1].text, QByteArray("0x378 0x02"));
+}
+
+void tst_program::aBadSettingIsABadPortNamingItsFile()
+{
+    Program pupitre({});
+    pupitre.writeSettings("etc", "port=gpio:gpiochip0:17,17\n");
+    QVERIFY(pupitre.run());
+    QCOMPARE(pupitre.process.exitCode(), 2);
+    const QString err = pupitre.err();
+    QVERIFY2(err.startsWith("pupitre: the port set in " + pupitre.settingsFile("etc") +
+                            " (port=gpio:gpiochip0:17,17): --port=gpio: line 17 is named twice"),
+             qPrintable(err));
+    QVERIFY(pupitre.process.readAllStandardOutput().isEmpty());
+}
+
+void tst_program::rememberKeepsAPortOnceItHasBeenDriven()
+{
+    Program first({"--port=-", "--remember"});
+    first.process.start();
+    QCOMPARE(first.lines(1).size(), std::size_t(1));
+    // Kept once the first byte is out, not at the end of the run.
+    QTRY_VERIFY(QFile::exists(first.settingsFile("home")));
+    first.process.kill();
+    first.process.waitForFinished();
+    QVERIFY2(first.err().contains("pupitre: without --port, Pupitre now drives --port=- (set in " +
+                                  first.settingsFile("home") + ")"),
+             "it says so");
+
+    Program later({});
+    later.process.setProcessEnvironment(first.process.processEnvironment());
+    later.process.start();
+    const auto lines = later.lines(1);
+    later.process.kill();
+    later.process.waitForFinished();
+    QCOMPARE(lines.size(), std::size_t(1));
+    QCOMPARE(lines[0].text, QByteArray("0x378 0x01"));
+}
+
+void tst_program::aPortThatFailsIsNotRemembered()
+{
+    Program pupitre({"--port=/dev/null", "--remember"});
+    pupitre.writeSettings("home", "port=-\n");
+    QVERIFY(pupitre.run());
+    QCOMPARE(pupitre.process.exitCode(), 1);
+    QFile file(pupitre.settingsFile("home"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("port=-\n"));
+}
+
+void tst_program::listsWhatCanBeDriven()
+{
+    // The machine's own ports are the guests' to show (tst_parport_guest,
+    // tst_gpio_guest); here, what every machine has and where the setting is.
+    Program pupitre({"--list-ports"});
+    pupitre.writeSettings("home", "port=gpio:lamps:0,1,2\n");
+    auto env = pupitre.process.processEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb"); // no display is needed to list
+    env.insert("DISPLAY", ":99999");
+    pupitre.process.setProcessEnvironment(env);
+    QVERIFY(pupitre.run());
+    QCOMPARE(pupitre.process.exitCode(), 0);
+    const QString out = QString::fromUtf8(pupitre.process.readAllStandardOutput());
+    QVERIFY2(out.contains(QRegularExpression("\n  --port=- +the virtual port")), qPrintable(out));
+    QVERIFY2(out.contains("Without --port: gpio:lamps:0,1,2, as set in " +
+                          pupitre.settingsFile("home") + ".\n"),
+             qPrintable(out));
+}
+
+void tst_program::withoutADisplayItSaysSoAndEndsWithStatusOne_data()
+{
+    QTest::addColumn<QString>("platform"); // empty: Qt's own choice
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no display at all, as over ssh") << ""
+                                                    << ""
+                                                    << "could not connect to display";
+    QTest::newRow("an X display that is not there") << "xcb"
+                                                    << ":99999"
+                                                    << "could not connect to display :99999";
+    QTest::newRow("a Wayland socket that is not there") << "wayland"
+                                                        << ""
+                                                        << "Failed to create wl_display";
+}
+
+void tst_program::withoutADisplayItSaysSoAndEndsWithStatusOne()
+{
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    QFETCH(QString, reason);
+    Program pupitre({"--port=-"});
+    auto env = pupitre.process.processEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "LC_ALL", "LANGUAGE"})
+        env.remove(name);
+    env.insert("LANG", "C.UTF-8");
+    env.insert("XDG_RUNTIME_DIR", pupitre.config.path());
+    if (!platform.isEmpty())
+        env.insert("QT_QPA_PLATFORM", platform);
+    if (!display.isEmpty())
+        env.insert("DISPLAY", display);
+    if (platform == "wayland")
+        env.insert("WAYLAND_DISPLAY", "pupitre-test-no-such-socket");
+    pupitre.process.setProcessEnvironment(env);
+    QVERIFY(pupitre.run());
+    QCOMPARE(pupitre.process.exitStatus(), QProcess::NormalExit); // no abort, no core
+    QCOMPARE(pupitre.process.exitCode(), 1);
+    const QString err = pupitre.err();
+    QVERIFY2(err.contains("pupitre: No display to show the window on (" + reason), qPrintable(err));
+    QVERIFY2(err.contains("QT_QPA_PLATFORM=offscreen"), qPrintable(err));
+    QVERIFY2(!err.contains("Reinstalling the application"), qPrintable(err));
+    QVERIFY(pupitre.process.readAllStandardOutput().isEmpty()); // before any port write
 }
 
 QTEST_GUILESS_MAIN(tst_program)

@@ -223,9 +223,13 @@ void tst_window::windowIsFixedWithItsIconAndCaption()
     QCOMPARE(panel.window.size(), QSize(261, 155));
     QCOMPARE(panel.window.minimumSize(), QSize(261, 155));
     QCOMPARE(panel.window.maximumSize(), QSize(261, 155));
-    const QList<QSize> sizes = panel.window.windowIcon().availableSizes();
-    QVERIFY(sizes.contains(QSize(16, 16)));
-    QVERIFY(sizes.contains(QSize(32, 32)));
+    // Drawn at each of the theme's sizes, not scaled from one.
+    const QIcon icon = panel.window.windowIcon();
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        QVERIFY2(icon.availableSizes().contains(QSize(size, size)),
+                 qPrintable(QString::number(size)));
+        QCOMPARE(icon.pixmap(QSize(size, size), 1.0).toImage().size(), QSize(size, size));
+    }
     // A window manager offers no maximise button for a layout that cannot grow.
     const Qt::WindowFlags flags = panel.window.windowFlags();
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));

@@ -2,6 +2,104 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es_ES">
 <context>
+    <name>ListPorts</name>
+    <message>
+        <source>parallel port %1 at %2</source>
+        <translation>puerto paralelo %1 en %2</translation>
+    </message>
+    <message>
+        <source>%1, without its device: load ppdev (sudo modprobe ppdev)</source>
+        <translation>%1, sin su dispositivo: cargue ppdev (sudo modprobe ppdev)</translation>
+    </message>
+    <message>
+        <source>GPIO chip %1, which cannot be read: %2</source>
+        <translation>chip GPIO %1, que no se puede leer: %2</translation>
+    </message>
+    <message>
+        <source>GPIO chip %1 [%2], 1 line (offset 0)</source>
+        <translation>chip GPIO %1 [%2], 1 línea (desplazamiento 0)</translation>
+    </message>
+    <message>
+        <source>GPIO chip %1 [%2], %3 lines (offsets 0 to %4)</source>
+        <translation>chip GPIO %1 [%2], %3 líneas (desplazamientos de 0 a %4)</translation>
+    </message>
+    <message>
+        <source>USB relay module at %1, which cannot be read: %2</source>
+        <translation>módulo de relés USB de %1, que no se puede leer: %2</translation>
+    </message>
+    <message>
+        <source>USB relay module %1 at %2</source>
+        <translation>módulo de relés USB %1 en %2</translation>
+    </message>
+    <message>
+        <source>USB relay module %1 at %2, %3 relays</source>
+        <translation>módulo de relés USB %1 en %2, %3 relés</translation>
+    </message>
+    <message>
+        <source>FTDI chip %1 at %2</source>
+        <translation>chip FTDI %1 en %2</translation>
+    </message>
+    <message>
+        <source>What this machine can drive, each with the --port value that selects it:
+</source>
+        <translation>Lo que esta máquina puede manejar, cada cosa con el valor de --port que la elige:
+</translation>
+    </message>
+    <message>
+        <source>the virtual port: each byte on standard output</source>
+        <translation>el puerto virtual: cada byte en la salida estándar</translation>
+    </message>
+    <message>
+        <source>No parallel port: no parallel-port driver is loaded (sudo modprobe parport_pc ppdev).
+</source>
+        <translation>Ningún puerto paralelo: no hay cargado ningún controlador de puerto paralelo (sudo modprobe parport_pc ppdev).
+</translation>
+    </message>
+    <message>
+        <source>No parallel port: the kernel lists none.
+</source>
+        <translation>Ningún puerto paralelo: el núcleo no lista ninguno.
+</translation>
+    </message>
+    <message>
+        <source>No GPIO chip.
+</source>
+        <translation>Ningún chip GPIO.
+</translation>
+    </message>
+    <message>
+        <source>LINES: 1 to 8 offsets or line names, red first (gpioinfo lists the names).
+</source>
+        <translation>LINES: de 1 a 8 desplazamientos o nombres de línea, la roja primero (gpioinfo lista los nombres).
+</translation>
+    </message>
+    <message>
+        <source>Without --port: nothing runs, as %1.
+</source>
+        <translation>Sin --port: no se ejecuta nada, pues %1.
+</translation>
+    </message>
+    <message>
+        <source>Without --port: %1, as set in %2.
+</source>
+        <translation>Sin --port: %1, según %2.
+</translation>
+    </message>
+    <message>
+        <source>Without --port: the parallel port at 0x378 (no port is set in %1).
+</source>
+        <translation>Sin --port: el puerto paralelo en 0x378 (no hay puerto fijado en %1).
+</translation>
+    </message>
+</context>
+<context>
+    <name>NoDisplay</name>
+    <message>
+        <source>No display to show the window on (%1). Start Pupitre on the desktop, or through ssh -X; or run it without a window, with QT_QPA_PLATFORM=offscreen pupitre ..., which drives the port as usual until Ctrl+C.</source>
+        <translation>No hay pantalla en la que mostrar la ventana (%1). Inicie Pupitre en el escritorio, o por ssh -X; o ejecútelo sin ventana, con QT_QPA_PLATFORM=offscreen pupitre ..., que maneja el puerto como siempre hasta Ctrl+C.</translation>
+    </message>
+</context>
+<context>
     <name>Options</name>
     <message>
         <source>--port given more than once</source>
@@ -177,6 +275,36 @@ Planificación en tiempo real:
                 donde el sistema la concede (root, un RLIMIT_RTPRIO de
                 limits.conf, o rtkit), para que las lámparas lleguen a
                 tiempo en una máquina ocupada
+</translation>
+    </message>
+    <message>
+        <source>--remember needs the port to remember, as in --port=gpio:gpiochip0:17,27,22 --remember</source>
+        <translation>--remember necesita el puerto que recordar, como en --port=gpio:gpiochip0:17,27,22 --remember</translation>
+    </message>
+    <message>
+        <source>the port set in %1 (port=%2): %3</source>
+        <translation>el puerto fijado en %1 (port=%2): %3</translation>
+    </message>
+    <message>
+        <source>
+The port without --port, and what can be driven:
+  --list-ports  list the parallel ports, GPIO chips and boards of this
+                machine, each with the --port value that selects it
+  --remember    with --port: once the port has been driven, keep it as the
+                port to drive without --port (for the menu&apos;s Pupitre)
+Without --port, Pupitre drives the port set by a line port=PORT in
+~/.config/pupitre/pupitre.conf, or for every user in
+/etc/xdg/pupitre/pupitre.conf; without either, the port at 0x378.
+</source>
+        <translation>
+El puerto sin --port, y lo que se puede manejar:
+  --list-ports  lista los puertos paralelos, chips GPIO y placas de esta
+                máquina, cada uno con el valor de --port que lo elige
+  --remember    con --port: en cuanto el puerto se ha manejado, lo guarda como
+                el puerto que se maneja sin --port (para Pupitre en el menú)
+Sin --port, Pupitre maneja el puerto fijado por una línea port=PUERTO en
+~/.config/pupitre/pupitre.conf, o para todos los usuarios en
+/etc/xdg/pupitre/pupitre.conf; sin ninguno de los dos, el puerto en 0x378.
 </translation>
     </message>
 </context>
@@ -578,6 +706,36 @@ Planificación en tiempo real:
     <message>
         <source>Writing to %1 failed: %2.</source>
         <translation>Falló la escritura en %1: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>no se puede leer %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a settings file (INI lines such as port=VALUE)</source>
+        <translation>%1 no es un archivo de configuración (líneas INI como port=VALOR)</translation>
+    </message>
+    <message>
+        <source>cannot make the folder of %1</source>
+        <translation>no se puede crear la carpeta de %1</translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <translation>no se puede escribir %1</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>without --port, Pupitre now drives --port=%1 (set in %2)</source>
+        <translation>sin --port, Pupitre maneja ahora --port=%1 (fijado en %2)</translation>
+    </message>
+    <message>
+        <source>the port could not be remembered: %1</source>
+        <translation>no se pudo recordar el puerto: %1</translation>
     </message>
 </context>
 <context>

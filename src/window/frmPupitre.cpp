@@ -90,8 +90,8 @@ frmPupitre::frmPupitre(PortOutput& port, QWidget* parent)
     setObjectName(QStringLiteral("frmPupitre"));
     setWindowTitle(QStringLiteral("Pupitre"));
     QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/pupitre-16.png"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/icons/pupitre-32.png"), QSize(32, 32));
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/pupitre-%1.png").arg(size), QSize(size, size));
     setWindowIcon(icon);
     setFont(panelFont("MS Sans Serif", 8));
     setFixedSize(261, 155);
