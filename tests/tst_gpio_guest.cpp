@@ -250,6 +250,18 @@ void tst_gpio_guest::unusableLines_data()
         << "Permission denied on /dev/gpiochip0: the GPIO chips belong to root unless a group "
            "may use them. Join that group"
         << QList<unsigned>{};
+    // The kernel takes a request's lines one by one and would have driven
+    // those before the held one: no line may change, at either polarity.
+    const QStringList heldLine{"--writes", "--file", scripts_ + "/gpio-held-line:/gpio-held-line"};
+    const QStringList holdingLine2{"/bin/sh", "/gpio-held-line", "2", program_};
+    QTest::newRow("a line held elsewhere")
+        << heldLine << holdingLine2 << "gpio:gpiochip0:0,1,2"
+        << "Line 2 of the GPIO chip gpiochip0 [pupitre-sim] is in use by \"sysfs\""
+        << QList<unsigned>{};
+    QTest::newRow("a line held elsewhere, active-low")
+        << heldLine << holdingLine2 << "gpio:gpiochip0:0,1,2:active-low"
+        << "Line 2 of the GPIO chip gpiochip0 [pupitre-sim] is in use by \"sysfs\""
+        << QList<unsigned>{};
     QTest::newRow("a lamp without a line")
         << QStringList{} << plain << "gpio:gpiochip0:0,1"
         << "The lamps' byte 0x4 sets bit 2, but --port names 2 GPIO lines (bits 0 to 1)"

@@ -158,21 +158,25 @@ bool isGpioChip(const fs::path& device, const GpioPaths& paths)
            isGpioDevice(status.st_rdev, paths);
 }
 
-gpio_v2_line_request gpioOutputRequest(const std::vector<std::uint32_t>& offsets,
-                                       const GpioLineValues& initial, bool activeLow)
+gpio_v2_line_request gpioLineRequest(const std::vector<std::uint32_t>& offsets)
 {
     gpio_v2_line_request request = {};
     const std::size_t count = std::min<std::size_t>(offsets.size(), GPIO_V2_LINES_MAX);
     std::copy_n(offsets.begin(), count, request.offsets);
     request.num_lines = std::uint32_t(count);
     std::memcpy(request.consumer, kConsumer, sizeof kConsumer);
-    request.config.flags =
-        GPIO_V2_LINE_FLAG_OUTPUT | (activeLow ? GPIO_V2_LINE_FLAG_ACTIVE_LOW : 0);
-    request.config.num_attrs = 1;
-    request.config.attrs[0].attr.id = GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES;
-    request.config.attrs[0].attr.values = initial.bits;
-    request.config.attrs[0].mask = initial.mask;
     return request;
+}
+
+gpio_v2_line_config gpioOutputConfig(const GpioLineValues& initial, bool activeLow)
+{
+    gpio_v2_line_config config = {};
+    config.flags = GPIO_V2_LINE_FLAG_OUTPUT | (activeLow ? GPIO_V2_LINE_FLAG_ACTIVE_LOW : 0);
+    config.num_attrs = 1;
+    config.attrs[0].attr.id = GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES;
+    config.attrs[0].attr.values = initial.bits;
+    config.attrs[0].mask = initial.mask;
+    return config;
 }
 
 GpioPort::GpioPort(const GpioSpec& spec, GpioPaths paths)
@@ -310,19 +314,33 @@ void GpioPort::write(std::uint8_t value)
 
 void GpioPort::request(const GpioLineValues& initial)
 {
-    gpio_v2_line_request request = gpioOutputRequest(offsets_, initial, spec_.activeLow);
-    if (::ioctl(chipFd_.get(), GPIO_V2_GET_LINE_IOCTL, &request) != 0) {
+    gpio_v2_line_request request = gpioLineRequest(offsets_);
+    if (::ioctl(chipFd_.get(), GPIO_V2_GET_LINE_IOCTL, &request) != 0)
+        failRequest(errno);
+    UniqueFd lines(request.fd);
+    gpio_v2_line_config config = gpioOutputConfig(initial, spec_.activeLow);
+    int result = 0;
+    do
+        result = ::ioctl(lines.get(), GPIO_V2_LINE_SET_CONFIG_IOCTL, &config);
+    while (result != 0 && errno == EINTR);
+    if (result != 0) {
         const int error = errno;
-        if (error == EBUSY)
-            failBusy(error);
-        if (error == ENODEV)
-            failGone(error);
-        PortError refused = chipError(PortCause::LinesRefused, error);
-        refused.numbers.assign(offsets_.begin(), offsets_.end());
-        throw refused;
+        lines.reset(); // a line already made an output keeps its level, as on any exit
+        failRequest(error);
     }
-    request_.reset(request.fd);
+    request_ = std::move(lines);
     chipFd_.reset(); // the request holds the lines by itself
+}
+
+void GpioPort::failRequest(int error) const
+{
+    if (error == EBUSY)
+        failBusy(error);
+    if (error == ENODEV)
+        failGone(error);
+    PortError refused = chipError(PortCause::LinesRefused, error);
+    refused.numbers.assign(offsets_.begin(), offsets_.end());
+    throw refused;
 }
 
 void GpioPort::failBusy(int error) const

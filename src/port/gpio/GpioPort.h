@@ -33,17 +33,19 @@ struct GpioChipInfo {
 // makes before it sends a chip an ioctl.
 bool isGpioChip(const std::filesystem::path& device, const GpioPaths& paths = {});
 
-// The request that drives `offsets` as outputs from the first step on: their
-// initial values are part of the request, so no line shows a level of its own
-// in between.
-gpio_v2_line_request gpioOutputRequest(const std::vector<std::uint32_t>& offsets,
-                                       const GpioLineValues& initial, bool activeLow);
+// The request for `offsets` that leaves every line as it is: with neither
+// input nor output asked for, the kernel drives none of them, so a request it
+// refuses half-way (a line held elsewhere) has changed no line.
+gpio_v2_line_request gpioLineRequest(const std::vector<std::uint32_t>& offsets);
+
+// What then makes the requested lines outputs at the first step's values.
+gpio_v2_line_config gpioOutputConfig(const GpioLineValues& initial, bool activeLow);
 
 // Lamps on GPIO lines, through the kernel's GPIO character device (uAPI v2).
 // Constructing finds the chip and its lines; the first write requests them
-// all at once with that byte as their values, and they stay held until the
-// object goes, so no other program can drive them meanwhile. Every later
-// write sets all of them in one call.
+// all, and only once they are all held makes them outputs at that byte's
+// values. They stay held until the object goes, so no other program can drive
+// them meanwhile.
 class GpioPort final : public DataRegister {
 public:
     // Throws PortError naming the cause and its remedy: no such chip (with
@@ -66,6 +68,7 @@ public:
 
 private:
     void request(const GpioLineValues& initial);
+    [[noreturn]] void failRequest(int error) const;
     [[noreturn]] void failBusy(int error) const;
     [[noreturn]] void failGone(int error) const;
     // An error about the chip that has been found, named and labelled.
