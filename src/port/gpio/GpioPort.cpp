@@ -168,14 +168,19 @@ gpio_v2_line_request gpioLineRequest(const std::vector<std::uint32_t>& offsets)
     return request;
 }
 
-gpio_v2_line_config gpioOutputConfig(const GpioLineValues& initial, bool activeLow)
+gpio_v2_line_config gpioOutputConfig(const GpioLineValues& initial, std::uint64_t lines,
+                                     bool activeLow)
 {
+    // Lines whose flags ask for no direction are left as they are.
     gpio_v2_line_config config = {};
-    config.flags = GPIO_V2_LINE_FLAG_OUTPUT | (activeLow ? GPIO_V2_LINE_FLAG_ACTIVE_LOW : 0);
-    config.num_attrs = 1;
-    config.attrs[0].attr.id = GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES;
-    config.attrs[0].attr.values = initial.bits;
-    config.attrs[0].mask = initial.mask;
+    config.num_attrs = 2;
+    config.attrs[0].attr.id = GPIO_V2_LINE_ATTR_ID_FLAGS;
+    config.attrs[0].attr.flags =
+        GPIO_V2_LINE_FLAG_OUTPUT | (activeLow ? GPIO_V2_LINE_FLAG_ACTIVE_LOW : 0);
+    config.attrs[0].mask = lines & initial.mask;
+    config.attrs[1].attr.id = GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES;
+    config.attrs[1].attr.values = initial.bits;
+    config.attrs[1].mask = lines & initial.mask;
     return config;
 }
 
@@ -297,18 +302,22 @@ void GpioPort::write(std::uint8_t value)
     }
     if (!request_) {
         request(*values);
+        lit_ = values->bits;
         return;
     }
-    gpio_v2_line_values set = {values->bits, values->mask};
-    int result = 0;
-    do
-        result = ::ioctl(request_.get(), GPIO_V2_LINE_SET_VALUES_IOCTL, &set);
-    while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        const int error = errno;
-        if (error == ENODEV)
-            failGone(error);
-        throw chipError(PortCause::WriteFailed, error);
+    for (const GpioLineValues& call : gpioStepCalls(lit_, *values)) {
+        gpio_v2_line_values set = {call.bits, call.mask};
+        int result = 0;
+        do
+            result = ::ioctl(request_.get(), GPIO_V2_LINE_SET_VALUES_IOCTL, &set);
+        while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            const int error = errno;
+            if (error == ENODEV)
+                failGone(error);
+            throw chipError(PortCause::WriteFailed, error);
+        }
+        lit_ = (lit_ & ~call.mask) | call.bits;
     }
 }
 
@@ -318,15 +327,22 @@ void GpioPort::request(const GpioLineValues& initial)
     if (::ioctl(chipFd_.get(), GPIO_V2_GET_LINE_IOCTL, &request) != 0)
         failRequest(errno);
     UniqueFd lines(request.fd);
-    gpio_v2_line_config config = gpioOutputConfig(initial, spec_.activeLow);
-    int result = 0;
-    do
-        result = ::ioctl(lines.get(), GPIO_V2_LINE_SET_CONFIG_IOCTL, &config);
-    while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        const int error = errno;
-        lines.reset(); // a line already made an output keeps its level, as on any exit
-        failRequest(error);
+    // The dark lamps' lines first, then the lit ones: a CP2112 makes a line
+    // an output before it sets its level, so for a moment the line drives
+    // whatever its latch held, which must not light a second lamp.
+    for (const std::uint64_t part : {initial.mask & ~initial.bits, initial.bits}) {
+        if (part == 0)
+            continue;
+        gpio_v2_line_config config = gpioOutputConfig(initial, part, spec_.activeLow);
+        int result = 0;
+        do
+            result = ::ioctl(lines.get(), GPIO_V2_LINE_SET_CONFIG_IOCTL, &config);
+        while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            const int error = errno;
+            lines.reset(); // a line already made an output keeps its level, as on any exit
+            failRequest(error);
+        }
     }
     request_ = std::move(lines);
     chipFd_.reset(); // the request holds the lines by itself

@@ -85,4 +85,19 @@ std::optional<GpioLineValues> gpioLineValues(std::uint8_t byte, std::size_t line
     return GpioLineValues{byte, mask};
 }
 
+std::vector<GpioLineValues> gpioStepCalls(std::uint64_t lit, const GpioLineValues& next)
+{
+    lit &= next.mask;
+    const std::uint64_t dark = lit & ~next.bits;
+    const std::uint64_t light = next.bits & ~lit;
+    std::vector<GpioLineValues> calls;
+    if (dark != 0)
+        calls.push_back({0, dark});
+    if (light != 0)
+        calls.push_back({light, light});
+    if (calls.empty())
+        calls.push_back(next);
+    return calls;
+}
+
 } // namespace pupitre
