@@ -186,6 +186,7 @@ private slots:
     void bridgeGoneIsReported_data();
     void bridgeGoneIsReported();
     void wedgedBridgeEndsTheRun();
+    void twoBridgesOfOneKindAreAmbiguous();
 
 private:
     // Runs `command` in a guest that has the built program at its own path;
@@ -311,6 +312,9 @@ void tst_gpio_guest::stepsOnTheNamedLines_data()
     QTest::newRow("lines in another order on the chip's name")
         << QStringList{"--lines", "12", "--names", ",,,,,,,,,RELAY"} << "gpio:gpiochip0:7,RELAY,2"
         << QList<unsigned>{0x080, 0x200, 0x004} << 0x000u;
+    QTest::newRow("digits in double quotes are a name")
+        << QStringList{"--names", ",,,,,2"} << "gpio:gpiochip0:0,1,\"2\""
+        << QList<unsigned>{0x01, 0x02, 0x20} << 0x00u;
     QTest::newRow("active-low") << QStringList{} << "gpio:gpiochip0:0,1,2:active-low"
                                 << QList<unsigned>{0x06, 0x05, 0x03} << 0x07u;
 }
@@ -363,12 +367,13 @@ void tst_gpio_guest::unusableLines_data()
     const QStringList names{"--names", "RED,YELLOW,GREEN"};
     QTest::newRow("no such chip")
         << QStringList{} << plain << "gpio:gpiochip3:0,1,2"
-        << "No GPIO chip gpiochip3: this machine has gpiochip0 [pupitre-sim] (8 lines). Name "
-           "one of them by its label"
+        << "No GPIO chip \"gpiochip3\": this machine has gpiochip0 [pupitre-sim] (8 lines). Name "
+           "one of them by its label, which stays the same when the kernel numbers the chips "
+           "anew, as in --port=gpio:pupitre-sim:0,1,2."
         << QList<unsigned>{};
     QTest::newRow("no such label")
         << QStringList{} << plain << "gpio:pinctrl-rp1:GPIO17,GPIO27,GPIO22"
-        << "No GPIO chip pinctrl-rp1: this machine has gpiochip0 [pupitre-sim] (8 lines)"
+        << "No GPIO chip \"pinctrl-rp1\": this machine has gpiochip0 [pupitre-sim] (8 lines)"
         << QList<unsigned>{};
     QTest::newRow("no such offset")
         << QStringList{} << plain << "gpio:gpiochip0:0,1,8"
@@ -376,9 +381,18 @@ void tst_gpio_guest::unusableLines_data()
         << QList<unsigned>{};
     QTest::newRow("no such name")
         << names << plain << "gpio:pupitre-sim:RED,AMBER,GREEN"
-        << "The GPIO chip gpiochip0 [pupitre-sim] has no line named AMBER: it has 8 lines, named "
-           "RED, YELLOW, GREEN (or give offsets "
-           "from 0 to 7)."
+        << "The GPIO chip gpiochip0 [pupitre-sim] has no line named \"AMBER\": it has 8 lines, "
+           "named \"RED\", \"YELLOW\", \"GREEN\" (or give offsets from 0 to 7)."
+        << QList<unsigned>{};
+    QTest::newRow("a name two lines have")
+        << QStringList{"--names", "LED,LED,GREEN"} << plain << "gpio:gpiochip0:LED,1,2"
+        << "The GPIO chip gpiochip0 [pupitre-sim] has 2 lines named \"LED\", offsets 0, 1: give "
+           "the offset of the one you mean."
+        << QList<unsigned>{};
+    QTest::newRow("digits that are an offset and another line's name")
+        << QStringList{"--names", ",,,,,2"} << plain << "gpio:gpiochip0:0,1,2"
+        << "\"2\" on the GPIO chip gpiochip0 [pupitre-sim] is offset 2 and also the name of line "
+           "5: in --port, write the name in double quotes (\"2\") for line 5, or 02 for offset 2."
         << QList<unsigned>{};
     QTest::newRow("one line by offset and by name")
         << names << plain << "gpio:gpiochip0:0,RED,2"
@@ -386,6 +400,17 @@ void tst_gpio_guest::unusableLines_data()
     QTest::newRow("not a GPIO chip")
         << QStringList{} << plain << "gpio:/dev/null:0,1,2"
         << "/dev/null is not a GPIO chip: name a GPIO chip by its path" << QList<unsigned>{};
+    // The named chip is none of those there are, whatever this user may read.
+    QTest::newRow("no such label, the chips unreadable")
+        << QStringList{}
+        << QStringList{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                       program_}
+        << "gpio:pinctrl-rp1:0,1,2"
+        << "No GPIO chip \"pinctrl-rp1\": this machine has gpiochip0 (unreadable: Permission "
+           "denied). Name one of them by its label, which stays the same when the kernel numbers "
+           "the chips anew, as in --port=gpio:LABEL:0,1,2. The chip may be one of those this user "
+           "may not read: see PERMISSIONS in 'man pupitre'."
+        << QList<unsigned>{};
     QTest::newRow("permission denied")
         << QStringList{}
         << QStringList{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
@@ -573,6 +598,8 @@ void tst_gpio_guest::bridgeGoneIsReported_data()
     // The step under way waits on the stalled bridge when it goes.
     QTest::newRow("during a step")
         << "gpio-said" << QStringList{"--stall-at", "1.5", "--unplug-at", "1.9"};
+    QTest::newRow("while the lines are made outputs")
+        << "gpio-unplug-requesting" << QStringList{"--file", scripts_ + "/gpio-said:/gpio-said"};
 }
 
 void tst_gpio_guest::bridgeGoneIsReported()
@@ -607,6 +634,21 @@ void tst_gpio_guest::wedgedBridgeEndsTheRun()
     // A step is due within a period of the stall, and may wait a second.
     QVERIFY2(*said - *stalled < 2.0, qPrintable(guest.said()));
     QVERIFY2(guest.printed("[0-9.]+ exited with status 1"), qPrintable(guest.said()));
+}
+
+void tst_gpio_guest::twoBridgesOfOneKindAreAmbiguous()
+{
+    // Two bridges of one kind have one label: which one lights is not left
+    // to the order in which they were plugged in.
+    const GuestRun guest = runOnBridge({"--board", "cp2112", "--board", "cp2112", "--writes"},
+                                       {program_, "--port=gpio:cp2112_gpio:0,1,2"});
+    QVERIFY2(guest.status == 4 && guest.summary.endsWith("the command exited with status 1"),
+             qPrintable(guest.err));
+    QVERIFY2(guest.said().contains("pupitre: More than one GPIO chip has the label "
+                                   "\"cp2112_gpio\": gpiochip0, gpiochip1. Name the one you mean "
+                                   "by its name or path instead, as gpiochip0 or /dev/gpiochip0."),
+             qPrintable(guest.said()));
+    QVERIFY2(guest.bank.empty(), qPrintable(guest.banks()));
 }
 
 QTEST_GUILESS_MAIN(tst_gpio_guest)

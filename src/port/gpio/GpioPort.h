@@ -74,6 +74,8 @@ public:
 private:
     void request(const GpioLineValues& initial);
     [[noreturn]] void failRequest(int error) const;
+    // Whether the chip has gone away, after the request failed with `error`.
+    bool chipGone(int error) const;
     [[noreturn]] void failBusy(int error) const;
     [[noreturn]] void failGone(int error) const;
     // An error about the chip that has been found, named and labelled.

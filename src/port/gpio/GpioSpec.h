@@ -9,11 +9,12 @@
 
 namespace pupitre {
 
-// One line as the user named it: an offset on its chip, or the name the chip
-// gives it (what gpioinfo prints).
+// One line as the user named it: an offset on its chip (digits), or the name
+// the chip gives it (what gpioinfo prints). A name in double quotes is a name
+// whatever it holds: digits, commas, colons.
 struct GpioLineRef {
     std::optional<std::uint32_t> offset;
-    std::string name; // the text as given, offset or name
+    std::string name; // the text as given (offset or name), without the quotes
 
     bool operator==(const GpioLineRef&) const = default;
 };
