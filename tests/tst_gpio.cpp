@@ -38,6 +38,8 @@ class tst_gpio : public QObject {
 private slots:
     void lineValues_data();
     void lineValues();
+    void stepCalls_data();
+    void stepCalls();
 
     void namedFileThatIsNoChip_data();
     void namedFileThatIsNoChip();
@@ -81,6 +83,41 @@ void tst_gpio::lineValues()
         QCOMPARE(quint64(values->bits), bits);
         QCOMPARE(quint64(values->mask), mask);
     }
+}
+
+void tst_gpio::stepCalls_data()
+{
+    QTest::addColumn<quint64>("lit");
+    QTest::addColumn<quint64>("bits");
+    QTest::addColumn<quint64>("mask");
+    QTest::addColumn<QList<quint64>>("calls"); // bits, mask of each call, in order
+
+    QTest::newRow("red to yellow: red goes dark first")
+        << quint64(0x1) << quint64(0x2) << quint64(0x7) << QList<quint64>{0x0, 0x1, 0x2, 0x2};
+    QTest::newRow("green to red, the higher line first")
+        << quint64(0x4) << quint64(0x1) << quint64(0x7) << QList<quint64>{0x0, 0x4, 0x1, 0x1};
+    QTest::newRow("lines that keep their value are in no call")
+        << quint64(0x3) << quint64(0x6) << quint64(0x7) << QList<quint64>{0x0, 0x1, 0x4, 0x4};
+    QTest::newRow("the same byte again sets every line")
+        << quint64(0x2) << quint64(0x2) << quint64(0x7) << QList<quint64>{0x2, 0x7};
+    QTest::newRow("all going dark")
+        << quint64(0x5) << quint64(0x0) << quint64(0x7) << QList<quint64>{0x0, 0x5};
+    QTest::newRow("from all dark")
+        << quint64(0x0) << quint64(0x4) << quint64(0x7) << QList<quint64>{0x4, 0x4};
+    QTest::newRow("bits past the request's lines are no lines")
+        << quint64(0xF1) << quint64(0x2) << quint64(0x7) << QList<quint64>{0x0, 0x1, 0x2, 0x2};
+}
+
+void tst_gpio::stepCalls()
+{
+    QFETCH(quint64, lit);
+    QFETCH(quint64, bits);
+    QFETCH(quint64, mask);
+    QFETCH(QList<quint64>, calls);
+    QList<quint64> made;
+    for (const GpioLineValues& call : gpioStepCalls(lit, GpioLineValues{bits, mask}))
+        made << call.bits << call.mask;
+    QCOMPARE(made, calls);
 }
 
 void tst_gpio::namedFileThatIsNoChip_data()

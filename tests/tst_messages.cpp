@@ -272,38 +272,86 @@ void tst_messages::wording_data()
         "--port=gpio: 4294967296 es demasiado grande para ser el desplazamiento de una línea");
     row("gpio: named twice",
         gpio(PortCause::NamedTwice, EINVAL, "c:LED,1,LED", [](PortError& e) { e.name = "LED"; }),
-        "--port=gpio: line LED is named twice: give each lamp a line of its own",
-        "--port=gpio: la línea LED se nombra dos veces: dé a cada lámpara una línea propia");
+        "--port=gpio: line \"LED\" is named twice: give each lamp a line of its own",
+        "--port=gpio: la línea «LED» se nombra dos veces: dé a cada lámpara una línea propia");
+    row("gpio: the suffix misspelt",
+        gpio(PortCause::UnknownSuffix, EINVAL, "c:0,1,2:activelow",
+             [](PortError& e) { e.name = ":activelow"; }),
+        "--port=gpio: unknown suffix ':activelow': the only one is ':active-low', written just "
+        "so, at the end",
+        "--port=gpio: sufijo desconocido «:activelow»: el único es «:active-low», escrito así, al "
+        "final");
+    row("gpio: the suffix twice",
+        gpio(PortCause::SuffixTwice, EINVAL, "c:0:active-low:active-low",
+             [](PortError& e) { e.name = ":active-low"; }),
+        "--port=gpio: ':active-low' is given twice: write it once, at the end",
+        "--port=gpio: «:active-low» aparece dos veces: escríbalo una vez, al final");
+    row("gpio: a space around a line",
+        gpio(PortCause::SpaceAround, EINVAL, "0, 1,2", [](PortError& e) { e.name = " 1"; }),
+        "--port=gpio: the line \" 1\" begins or ends with a space: write the lines without "
+        "spaces around them, as in --port=gpio:gpiochip0:17,27,22",
+        "--port=gpio: la línea « 1» empieza o termina con un espacio: escriba las líneas sin "
+        "espacios alrededor, como en --port=gpio:gpiochip0:17,27,22");
+    row("gpio: a quote not closed",
+        gpio(PortCause::BadQuote, EINVAL, "1,\"LED", [](PortError& e) { e.name = "\"LED"; }),
+        "--port=gpio: the quoted name \"LED must end with a double quote, followed by a comma or "
+        "the end of the lines",
+        "--port=gpio: el nombre entre comillas \"LED debe terminar con unas comillas dobles, "
+        "seguidas de una coma o del final de las líneas");
 
     // GPIO lines: finding the chip
     row("gpio: no chip at all", gpio(PortCause::NoSuchPort, ENOENT, "pinctrl-rp1"),
-        "No GPIO chip pinctrl-rp1: this machine has no GPIO chip. Connect the board or USB "
+        "No GPIO chip \"pinctrl-rp1\": this machine has no GPIO chip. Connect the board or USB "
         "bridge and load its driver, or use --port=- for a virtual port.",
-        "No hay chip GPIO pinctrl-rp1: esta máquina no tiene ningún chip GPIO. Conecte la placa "
+        "No hay chip GPIO «pinctrl-rp1»: esta máquina no tiene ningún chip GPIO. Conecte la placa "
         "o el puente USB y cargue su controlador, o use --port=- para un puerto virtual.");
     row("gpio: other chips",
         gpio(PortCause::NoSuchPort, ENOENT, "pinctrl-rp1",
              [](PortError& e) {
                  e.found = {{"gpiochip0", "pinctrl-bcm2711", 58, 0}, {"gpiochip1", {}, -1, EACCES}};
              }),
-        "No GPIO chip pinctrl-rp1: this machine has gpiochip0 [pinctrl-bcm2711] (58 lines), "
+        "No GPIO chip \"pinctrl-rp1\": this machine has gpiochip0 [pinctrl-bcm2711] (58 lines), "
         "gpiochip1 (unreadable: %A). Name one of them by its label, which stays the same when "
-        "the kernel numbers the chips anew, as in --port=gpio:pinctrl-bcm2711:17,27,22.",
-        "No hay chip GPIO pinctrl-rp1: esta máquina tiene gpiochip0 [pinctrl-bcm2711] (58 "
+        "the kernel numbers the chips anew, as in --port=gpio:pinctrl-bcm2711:0,1,2. The chip "
+        "may be one of those this user may not read: see PERMISSIONS in 'man pupitre'.",
+        "No hay chip GPIO «pinctrl-rp1»: esta máquina tiene gpiochip0 [pinctrl-bcm2711] (58 "
         "líneas), gpiochip1 (ilegible: %A). Nombre uno de ellos por su etiqueta, que no cambia "
         "cuando el núcleo vuelve a numerar los chips, como en "
-        "--port=gpio:pinctrl-bcm2711:17,27,22.");
+        "--port=gpio:pinctrl-bcm2711:0,1,2. El chip puede ser uno de los que este usuario no "
+        "puede leer: vea PERMISOS en «man pupitre».");
+    row("gpio: one small chip",
+        gpio(PortCause::NoSuchPort, ENOENT, "cp2112_gpio",
+             [](PortError& e) {
+                 e.found = {{"gpiochip0", "gpio-mockup", 2, 0}};
+             }),
+        "No GPIO chip \"cp2112_gpio\": this machine has gpiochip0 [gpio-mockup] (2 lines). Name "
+        "one of them by its label, which stays the same when the kernel numbers the chips anew, "
+        "as in --port=gpio:gpio-mockup:0,1.",
+        "No hay chip GPIO «cp2112_gpio»: esta máquina tiene gpiochip0 [gpio-mockup] (2 líneas). "
+        "Nombre uno de ellos por su etiqueta, que no cambia cuando el núcleo vuelve a numerar los "
+        "chips, como en --port=gpio:gpio-mockup:0,1.");
+    row("gpio: a label two chips have",
+        gpio(PortCause::Ambiguous, EINVAL, "cp2112_gpio",
+             [](PortError& e) {
+                 e.present = {"gpiochip2", "gpiochip3"};
+             }),
+        "More than one GPIO chip has the label \"cp2112_gpio\": gpiochip2, gpiochip3. Name the "
+        "one you mean by its name or path instead, as gpiochip2 or /dev/gpiochip2.",
+        "Más de un chip GPIO tiene la etiqueta «cp2112_gpio»: gpiochip2, gpiochip3. Nombre el que "
+        "quiere por su nombre o su ruta, como gpiochip2 o /dev/gpiochip2.");
     row("gpio: first chip unreadable",
         gpio(PortCause::NoSuchPort, ENOENT, "x",
              [](PortError& e) {
                  e.found = {{"gpiochip0", {}, -1, EACCES}};
              }),
-        "No GPIO chip x: this machine has gpiochip0 (unreadable: %A). Name one of them by its "
-        "label, which stays the same when the kernel numbers the chips anew, as in "
-        "--port=gpio:LABEL:17,27,22.",
-        "No hay chip GPIO x: esta máquina tiene gpiochip0 (ilegible: %A). Nombre uno de ellos "
+        "No GPIO chip \"x\": this machine has gpiochip0 (unreadable: %A). Name one of them by "
+        "its label, which stays the same when the kernel numbers the chips anew, as in "
+        "--port=gpio:LABEL:0,1,2. The chip may be one of those this user may not read: see "
+        "PERMISSIONS in 'man pupitre'.",
+        "No hay chip GPIO «x»: esta máquina tiene gpiochip0 (ilegible: %A). Nombre uno de ellos "
         "por su etiqueta, que no cambia cuando el núcleo vuelve a numerar los chips, como en "
-        "--port=gpio:LABEL:17,27,22.");
+        "--port=gpio:LABEL:0,1,2. El chip puede ser uno de los que este usuario no puede leer: "
+        "vea PERMISOS en «man pupitre».");
     row("gpio: permission", gpio(PortCause::PermissionDenied, EACCES, "/dev/gpiochip0"),
         "Permission denied on /dev/gpiochip0: the GPIO chips belong to root unless a group may "
         "use them. Join that group (gpio on Raspberry Pi OS: sudo adduser $USER gpio, then log "
@@ -356,9 +404,9 @@ void tst_messages::wording_data()
                  e.name = "LED";
                  e.limit = 8;
              }),
-        "The GPIO chip gpiochip0 [pinctrl-bcm2711] has no line named LED: none of its 8 lines "
-        "has a name, so give offsets from 0 to 7.",
-        "El chip GPIO gpiochip0 [pinctrl-bcm2711] no tiene ninguna línea llamada LED: ninguna de "
+        "The GPIO chip gpiochip0 [pinctrl-bcm2711] has no line named \"LED\": none of its 8 "
+        "lines has a name, so give offsets from 0 to 7.",
+        "El chip GPIO gpiochip0 [pinctrl-bcm2711] no tiene ninguna línea llamada «LED»: ninguna de "
         "sus 8 líneas tiene nombre, así que dé desplazamientos de 0 a 7.");
     row("gpio: no such name",
         chip(PortCause::NoSuchLine, ENOENT,
@@ -367,10 +415,32 @@ void tst_messages::wording_data()
                  e.limit = 3;
                  e.present = {"ID_SDA", "GPIO2"};
              }),
-        "The GPIO chip gpiochip0 [pinctrl-bcm2711] has no line named LED: it has 3 lines, named "
-        "ID_SDA, GPIO2 (or give offsets from 0 to 2).",
-        "El chip GPIO gpiochip0 [pinctrl-bcm2711] no tiene ninguna línea llamada LED: tiene 3 "
-        "líneas, llamadas ID_SDA, GPIO2 (o dé desplazamientos de 0 a 2).");
+        "The GPIO chip gpiochip0 [pinctrl-bcm2711] has no line named \"LED\": it has 3 lines, "
+        "named \"ID_SDA\", \"GPIO2\" (or give offsets from 0 to 2).",
+        "El chip GPIO gpiochip0 [pinctrl-bcm2711] no tiene ninguna línea llamada «LED»: tiene 3 "
+        "líneas, llamadas «ID_SDA», «GPIO2» (o dé desplazamientos de 0 a 2).");
+    row("gpio: a name two lines have",
+        chip(PortCause::Ambiguous, EINVAL,
+             [](PortError& e) {
+                 e.name = "LED";
+                 e.numbers = {3, 7};
+             }),
+        "The GPIO chip gpiochip0 [pinctrl-bcm2711] has 2 lines named \"LED\", offsets 3, 7: give "
+        "the offset of the one you mean.",
+        "El chip GPIO gpiochip0 [pinctrl-bcm2711] tiene 2 líneas llamadas «LED», desplazamientos "
+        "3, 7: dé el desplazamiento de la que quiere.");
+    row("gpio: digits that are an offset and a name",
+        chip(PortCause::Ambiguous, EINVAL,
+             [](PortError& e) {
+                 e.name = "2";
+                 e.number = 2;
+                 e.numbers = {5};
+             }),
+        "\"2\" on the GPIO chip gpiochip0 [pinctrl-bcm2711] is offset 2 and also the name of line "
+        "5: in --port, write the name in double quotes (\"2\") for line 5, or 02 for offset 2.",
+        "«2» en el chip GPIO gpiochip0 [pinctrl-bcm2711] es el desplazamiento 2 y también el "
+        "nombre de la línea 5: en --port, escriba el nombre entre comillas dobles (\"2\") para la "
+        "línea 5, o 02 para el desplazamiento 2.");
     row("gpio: same line twice",
         chip(PortCause::LineTwice, EINVAL, [](PortError& e) { e.number = 17; }),
         "Line 17 of the GPIO chip gpiochip0 [pinctrl-bcm2711] is given twice in --port: give "
@@ -417,6 +487,18 @@ void tst_messages::wording_data()
         "La línea 4 del chip GPIO gpiochip0 [pinctrl-bcm2711] está en uso por otro programa o un "
         "controlador: cierre el programa que la retiene, o libere la línea, y vuelva a iniciar "
         "Pupitre.");
+    row("gpio: line held by a nameless holder",
+        chip(PortCause::Busy, EBUSY,
+             [](PortError& e) {
+                 e.number = 4;
+                 e.holder = "?";
+             }),
+        "Line 4 of the GPIO chip gpiochip0 [pinctrl-bcm2711] is in use by a holder without a name "
+        "(most often the kernel, for a hog): close the program that holds it, or free the line, "
+        "and start Pupitre again.",
+        "La línea 4 del chip GPIO gpiochip0 [pinctrl-bcm2711] está en uso por un poseedor sin "
+        "nombre (casi siempre el núcleo, por un hog): cierre el programa que la retiene, o libere "
+        "la línea, y vuelva a iniciar Pupitre.");
     row("gpio: lines held", chip(PortCause::Busy, EBUSY),
         "The lines of the GPIO chip gpiochip0 [pinctrl-bcm2711] are in use by another program: "
         "close it and start Pupitre again.",

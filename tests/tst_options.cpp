@@ -136,6 +136,16 @@ void tst_options::gpio_data()
     QTest::newRow("eight lines") << QByteArray("gpio:c:0,1,2,3,4,5,6,7") << QByteArray("c")
                                  << QStringList{"0", "1", "2", "3", "4", "5", "6", "7"} << false
                                  << taken << QByteArray();
+    // In double quotes, a name is a name whatever it holds.
+    QTest::newRow("quoted names with a comma, a colon, digits")
+        << QByteArray(R"(gpio:c:"LED,A","x:y","2",2)") << QByteArray("c")
+        << QStringList{"=LED,A", "=x:y", "=2", "2"} << false << taken << QByteArray();
+    QTest::newRow("a quoted name before the suffix")
+        << QByteArray(R"(gpio:c:"A":active-low)") << QByteArray("c") << QStringList{"=A"} << true
+        << taken << QByteArray();
+    QTest::newRow("a line named like the suffix, quoted")
+        << QByteArray(R"(gpio:c:"active-low")") << QByteArray("c") << QStringList{"=active-low"}
+        << false << taken << QByteArray();
 
     const QStringList none;
     const auto refused = [&none](const char* row, const char* value, PortCause cause,
@@ -155,6 +165,20 @@ void tst_options::gpio_data()
     refused("an offset twice", "gpio:c:17,017", PortCause::NamedTwice, "017");
     refused("an offset past 32 bits", "gpio:c:4294967296", PortCause::NumberTooLarge, "4294967296");
     refused("a name twice", "gpio:c:LED,1,LED", PortCause::NamedTwice, "LED");
+    refused("a quoted name twice", R"(gpio:c:"LED",LED)", PortCause::NamedTwice, "LED");
+    // Misspelt, the suffix would be taken for the lines and the lines for
+    // part of the chip's name.
+    refused("the suffix without its hyphen", "gpio:gpiochip0:0,1,2:activelow",
+            PortCause::UnknownSuffix, ":activelow");
+    refused("the suffix in capitals", "gpio:gpiochip0:0,1,2:Active-Low", PortCause::UnknownSuffix,
+            ":Active-Low");
+    refused("the suffix twice", "gpio:gpiochip0:0,1,2:active-low:active-low",
+            PortCause::SuffixTwice, ":active-low");
+    refused("a space after a comma", "gpio:gpiochip0:0, 1,2", PortCause::SpaceAround, " 1");
+    refused("a space at the end", "gpio:gpiochip0:RED ", PortCause::SpaceAround, "RED ");
+    refused("a quote not closed", R"(gpio:c:1,"LED)", PortCause::BadQuote, R"("LED)");
+    refused("text after a quoted name", R"(gpio:c:"LED"x,1)", PortCause::BadQuote, R"("LED")");
+    refused("an empty quoted name", R"(gpio:c:1,"")", PortCause::MissingLine, R"(1,"")");
 }
 
 void tst_options::gpio()

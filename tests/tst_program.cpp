@@ -593,7 +593,7 @@ void tst_program::aBadSettingIsABadPortNamingItsFile()
     QCOMPARE(pupitre.process.exitCode(), 2);
     const QString err = pupitre.err();
     QVERIFY2(err.startsWith("pupitre: the port set in " + pupitre.settingsFile("etc") +
-                            " (port=gpio:gpiochip0:17,17): --port=gpio: line 17 is named twice"),
+                            " (port=gpio:gpiochip0:17,17): --port=gpio: line \"17\" is named twice"),
              qPrintable(err));
     QVERIFY(pupitre.process.readAllStandardOutput().isEmpty());
 }

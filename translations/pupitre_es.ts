@@ -323,8 +323,24 @@ Sin --port, Pupitre maneja el puerto fijado por una línea port=PUERTO en
         <translation>No hay chip GPIO %1: esta máquina no tiene ningún chip GPIO. Conecte la placa o el puente USB y cargue su controlador, o use --port=- para un puerto virtual.</translation>
     </message>
     <message>
-        <source>No GPIO chip %1: this machine has %2. Name one of them by its label, which stays the same when the kernel numbers the chips anew, as in --port=gpio:%3:17,27,22.</source>
-        <translation>No hay chip GPIO %1: esta máquina tiene %2. Nombre uno de ellos por su etiqueta, que no cambia cuando el núcleo vuelve a numerar los chips, como en --port=gpio:%3:17,27,22.</translation>
+        <source>No GPIO chip %1: this machine has %2. Name one of them by its label, which stays the same when the kernel numbers the chips anew, as in --port=gpio:%3:%4.</source>
+        <translation>No hay chip GPIO %1: esta máquina tiene %2. Nombre uno de ellos por su etiqueta, que no cambia cuando el núcleo vuelve a numerar los chips, como en --port=gpio:%3:%4.</translation>
+    </message>
+    <message>
+        <source>The chip may be one of those this user may not read: see PERMISSIONS in &apos;man pupitre&apos;.</source>
+        <translation>El chip puede ser uno de los que este usuario no puede leer: vea PERMISOS en «man pupitre».</translation>
+    </message>
+    <message>
+        <source>More than one GPIO chip has the label %1: %2. Name the one you mean by its name or path instead, as %3 or /dev/%3.</source>
+        <translation>Más de un chip GPIO tiene la etiqueta %1: %2. Nombre el que quiere por su nombre o su ruta, como %3 o /dev/%3.</translation>
+    </message>
+    <message>
+        <source>%1 on the GPIO chip %2 is offset %3 and also the name of line %4: in --port, write the name in double quotes (%5) for line %4, or %6 for offset %3.</source>
+        <translation>%1 en el chip GPIO %2 es el desplazamiento %3 y también el nombre de la línea %4: en --port, escriba el nombre entre comillas dobles (%5) para la línea %4, o %6 para el desplazamiento %3.</translation>
+    </message>
+    <message>
+        <source>The GPIO chip %1 has %2 lines named %3, offsets %4: give the offset of the one you mean.</source>
+        <translation>El chip GPIO %1 tiene %2 líneas llamadas %3, desplazamientos %4: dé el desplazamiento de la que quiere.</translation>
     </message>
     <message>
         <source>Permission denied on %1: the GPIO chips belong to root unless a group may use them. Join that group (gpio on Raspberry Pi OS: sudo adduser $USER gpio, then log in again); on Debian, first install the udev rule %2 as &apos;man pupitre&apos; explains.</source>
@@ -395,6 +411,10 @@ Sin --port, Pupitre maneja el puerto fijado por una línea port=PUERTO en
         <translation>otro programa o un controlador</translation>
     </message>
     <message>
+        <source>a holder without a name (most often the kernel, for a hog)</source>
+        <translation>un poseedor sin nombre (casi siempre el núcleo, por un hog)</translation>
+    </message>
+    <message>
         <source>&quot;%1&quot;</source>
         <translation>«%1»</translation>
     </message>
@@ -437,6 +457,22 @@ Sin --port, Pupitre maneja el puerto fijado por una línea port=PUERTO en
     <message>
         <source>--port=gpio: line %1 is named twice: give each lamp a line of its own</source>
         <translation>--port=gpio: la línea %1 se nombra dos veces: dé a cada lámpara una línea propia</translation>
+    </message>
+    <message>
+        <source>--port=gpio: unknown suffix &apos;%1&apos;: the only one is &apos;:active-low&apos;, written just so, at the end</source>
+        <translation>--port=gpio: sufijo desconocido «%1»: el único es «:active-low», escrito así, al final</translation>
+    </message>
+    <message>
+        <source>--port=gpio: &apos;%1&apos; is given twice: write it once, at the end</source>
+        <translation>--port=gpio: «%1» aparece dos veces: escríbalo una vez, al final</translation>
+    </message>
+    <message>
+        <source>--port=gpio: the line %1 begins or ends with a space: write the lines without spaces around them, as in --port=%2</source>
+        <translation>--port=gpio: la línea %1 empieza o termina con un espacio: escriba las líneas sin espacios alrededor, como en --port=%2</translation>
+    </message>
+    <message>
+        <source>--port=gpio: the quoted name %1 must end with a double quote, followed by a comma or the end of the lines</source>
+        <translation>--port=gpio: el nombre entre comillas %1 debe terminar con unas comillas dobles, seguidas de una coma o del final de las líneas</translation>
     </message>
     <message>
         <source>No such device: %1. Name an existing port device such as /dev/parport0, or use --port=- for a virtual port.</source>

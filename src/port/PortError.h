@@ -44,6 +44,10 @@ enum class PortCause {
     TooManyLines,    // more than `limit` lines
     NumberTooLarge,  // `name` is all digits but too large for an offset
     NamedTwice,      // `name` is written twice in the list
+    UnknownSuffix,   // `name` (":activelow") is no suffix the kind knows
+    SuffixTwice,     // the suffix `name` is written twice
+    SpaceAround,     // `name` begins or ends with a space
+    BadQuote,        // the quoted name `name` lacks its closing quote, or has text after it
     // Holding the port
     Busy,         // another program holds it; `holder` (and `holderPid`) name it when known
     Gone,         // it went away (unplugged, driver unbound)

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 namespace pupitre {
@@ -42,6 +44,13 @@ QString reason(int error)
 QString reason(const std::system_error& error)
 {
     return reason(error.code().value());
+}
+
+// A name as the user wrote it or the chip gives it, in quotes, so that a
+// space or a comma in it shows: "GPIO17".
+QString quoted(const std::string& text, qsizetype longest = 120)
+{
+    return PortMessages::tr("\"%1\"").arg(shown(text, longest));
 }
 
 // A chip the port layer has found, as "gpiochip0 [pinctrl-bcm2711]".
@@ -199,6 +208,21 @@ QString gpioMessage(const PortError& e)
     case PortCause::NamedTwice:
         return PortMessages::tr("--port=gpio: line %1 is named twice: give each lamp a line of "
                                 "its own")
+            .arg(quoted(e.name, kWritten));
+    case PortCause::UnknownSuffix:
+        return PortMessages::tr("--port=gpio: unknown suffix '%1': the only one is "
+                                "':active-low', written just so, at the end")
+            .arg(shown(e.name, kWritten));
+    case PortCause::SuffixTwice:
+        return PortMessages::tr("--port=gpio: '%1' is given twice: write it once, at the end")
+            .arg(shown(e.name, kWritten));
+    case PortCause::SpaceAround:
+        return PortMessages::tr("--port=gpio: the line %1 begins or ends with a space: write the "
+                                "lines without spaces around them, as in --port=%2")
+            .arg(quoted(e.name, kWritten), example);
+    case PortCause::BadQuote:
+        return PortMessages::tr("--port=gpio: the quoted name %1 must end with a double quote, "
+                                "followed by a comma or the end of the lines")
             .arg(shown(e.name, kWritten));
 
     case PortCause::NoSuchPort: {
@@ -206,8 +230,9 @@ QString gpioMessage(const PortError& e)
             return PortMessages::tr("No GPIO chip %1: this machine has no GPIO chip. Connect the "
                                     "board or USB bridge and load its driver, or use --port=- "
                                     "for a virtual port.")
-                .arg(path);
+                .arg(quoted(e.subject));
         QStringList chips;
+        bool denied = false;
         for (const auto& chip : e.found) {
             if (chip.error == 0)
                 chips << PortMessages::tr("%1 [%2] (%3 lines)")
@@ -216,13 +241,61 @@ QString gpioMessage(const PortError& e)
             else
                 chips << PortMessages::tr("%1 (unreadable: %2)")
                              .arg(shown(chip.name), reason(chip.error));
+            denied = denied || chip.error == EACCES || chip.error == EPERM;
         }
-        const auto& first = e.found.front();
-        return PortMessages::tr("No GPIO chip %1: this machine has %2. Name one of them by its "
-                                "label, which stays the same when the kernel numbers the chips "
-                                "anew, as in --port=gpio:%3:17,27,22.")
-            .arg(path, chips.join(QStringLiteral(", ")),
-                 first.error == 0 ? shown(first.label) : QStringLiteral("LABEL"));
+        // The example is the first chip that could be read, with lines it has.
+        const auto readable = std::find_if(e.found.begin(), e.found.end(),
+                                           [](const auto& chip) { return chip.error == 0; });
+        QString label = QStringLiteral("LABEL");
+        QStringList offsets{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")};
+        if (readable != e.found.end()) {
+            label = shown(readable->label);
+            while (offsets.size() > std::max(1L, readable->number))
+                offsets.removeLast();
+        }
+        QString message =
+            PortMessages::tr("No GPIO chip %1: this machine has %2. Name one of them by its "
+                             "label, which stays the same when the kernel numbers the chips "
+                             "anew, as in --port=gpio:%3:%4.")
+                .arg(quoted(e.subject), chips.join(QStringLiteral(", ")), label,
+                     offsets.join(QLatin1Char(',')));
+        if (denied)
+            message += QLatin1Char(' ') +
+                       PortMessages::tr("The chip may be one of those this user may not read: "
+                                        "see PERMISSIONS in 'man pupitre'.");
+        return message;
+    }
+    case PortCause::Ambiguous: {
+        if (e.name.empty()) {
+            // A label that more than one chip has.
+            QStringList chips;
+            for (const auto& name : e.present)
+                chips << shown(name);
+            const QString first = chips.isEmpty() ? QStringLiteral("gpiochip0") : chips.front();
+            return PortMessages::tr("More than one GPIO chip has the label %1: %2. Name the one "
+                                    "you mean by its name or path instead, as %3 or /dev/%3.")
+                .arg(quoted(e.subject), chips.join(QStringLiteral(", ")), first);
+        }
+        QStringList offsets;
+        for (const long offset : e.numbers)
+            offsets << QString::number(offset);
+        if (e.number >= 0) {
+            // Digits, which are an offset, and the name of another line too.
+            const long other = e.numbers.empty() ? -1 : e.numbers.front();
+            return PortMessages::tr("%1 on the GPIO chip %2 is offset %3 and also the name of "
+                                    "line %4: in --port, write the name in double quotes (%5) "
+                                    "for line %4, or %6 for offset %3.")
+                .arg(quoted(e.name, kWritten), chipShown(e))
+                .arg(e.number)
+                .arg(other)
+                .arg(QLatin1Char('"') + shown(e.name, kWritten) + QLatin1Char('"'),
+                     QLatin1Char('0') + QString::number(e.number));
+        }
+        return PortMessages::tr("The GPIO chip %1 has %2 lines named %3, offsets %4: give the "
+                                "offset of the one you mean.")
+            .arg(chipShown(e))
+            .arg(e.numbers.size())
+            .arg(quoted(e.name, kWritten), offsets.join(QStringLiteral(", ")));
     }
     case PortCause::PermissionDenied:
         return PortMessages::tr("Permission denied on %1: the GPIO chips belong to root unless a "
@@ -264,20 +337,20 @@ QString gpioMessage(const PortError& e)
         if (e.present.empty())
             return PortMessages::tr("The GPIO chip %1 has no line named %2: none of its %3 lines "
                                     "has a name, so give offsets from 0 to %4.")
-                .arg(chipShown(e), shown(e.name))
+                .arg(chipShown(e), quoted(e.name))
                 .arg(e.limit)
                 .arg(lastOffset());
         QStringList named;
         for (const auto& name : e.present) {
             if (named.size() == kNamesShown)
                 break;
-            named << shown(name);
+            named << quoted(name);
         }
         const QString more =
             qsizetype(e.present.size()) > kNamesShown ? QStringLiteral(", ...") : QString();
         return PortMessages::tr("The GPIO chip %1 has no line named %2: it has %3 lines, named "
                                 "%4%5 (or give offsets from 0 to %6).")
-            .arg(chipShown(e), shown(e.name))
+            .arg(chipShown(e), quoted(e.name))
             .arg(e.limit)
             .arg(named.join(QStringLiteral(", ")), more)
             .arg(lastOffset());
@@ -306,8 +379,12 @@ QString gpioMessage(const PortError& e)
             return PortMessages::tr("The lines of the GPIO chip %1 are in use by another "
                                     "program: close it and start Pupitre again.")
                 .arg(chipShown(e));
+        // The kernel shows a holder that gave no name as "?": a hog, mostly.
         const QString holder = e.holder.empty() ? PortMessages::tr("another program or a driver")
-                                                : PortMessages::tr("\"%1\"").arg(shown(e.holder));
+                               : e.holder == "?"
+                                   ? PortMessages::tr("a holder without a name (most often the "
+                                                      "kernel, for a hog)")
+                                   : quoted(e.holder);
         const QString which =
             e.name.empty() ? PortMessages::tr("Line %1").arg(e.number)
                            : PortMessages::tr("Line %1 (%2)").arg(e.number).arg(shown(e.name));

@@ -158,21 +158,30 @@ bool isGpioChip(const fs::path& device, const GpioPaths& paths)
            isGpioDevice(status.st_rdev, paths);
 }
 
-gpio_v2_line_request gpioOutputRequest(const std::vector<std::uint32_t>& offsets,
-                                       const GpioLineValues& initial, bool activeLow)
+gpio_v2_line_request gpioLineRequest(const std::vector<std::uint32_t>& offsets)
 {
     gpio_v2_line_request request = {};
     const std::size_t count = std::min<std::size_t>(offsets.size(), GPIO_V2_LINES_MAX);
     std::copy_n(offsets.begin(), count, request.offsets);
     request.num_lines = std::uint32_t(count);
     std::memcpy(request.consumer, kConsumer, sizeof kConsumer);
-    request.config.flags =
-        GPIO_V2_LINE_FLAG_OUTPUT | (activeLow ? GPIO_V2_LINE_FLAG_ACTIVE_LOW : 0);
-    request.config.num_attrs = 1;
-    request.config.attrs[0].attr.id = GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES;
-    request.config.attrs[0].attr.values = initial.bits;
-    request.config.attrs[0].mask = initial.mask;
     return request;
+}
+
+gpio_v2_line_config gpioOutputConfig(const GpioLineValues& initial, std::uint64_t lines,
+                                     bool activeLow)
+{
+    // Lines whose flags ask for no direction are left as they are.
+    gpio_v2_line_config config = {};
+    config.num_attrs = 2;
+    config.attrs[0].attr.id = GPIO_V2_LINE_ATTR_ID_FLAGS;
+    config.attrs[0].attr.flags =
+        GPIO_V2_LINE_FLAG_OUTPUT | (activeLow ? GPIO_V2_LINE_FLAG_ACTIVE_LOW : 0);
+    config.attrs[0].mask = lines & initial.mask;
+    config.attrs[1].attr.id = GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES;
+    config.attrs[1].attr.values = initial.bits;
+    config.attrs[1].mask = lines & initial.mask;
+    return config;
 }
 
 GpioPort::GpioPort(const GpioSpec& spec, GpioPaths paths)
@@ -190,21 +199,23 @@ GpioPort::GpioPort(const GpioSpec& spec, GpioPaths paths)
         if (::lstat(named.c_str(), &status) == 0) {
             path = named.string();
         } else {
+            // A name the devices folder does not have is a label; a chip
+            // that cannot be read is listed as such, and the message says
+            // the named chip is not among those that can.
             const auto chips = listChips(paths_);
-            const auto labelled = std::find_if(chips.begin(), chips.end(), [&](const auto& c) {
-                return c.info && c.info->label == spec_.chip;
-            });
-            if (labelled != chips.end()) {
-                path = labelled->path;
-            } else {
-                // A chip that cannot be read may be the one: say what would let us look.
-                const auto denied = std::find_if(chips.begin(), chips.end(), [](const auto& c) {
-                    return c.error == EACCES || c.error == EPERM;
-                });
-                if (denied != chips.end())
-                    fail(PortCause::PermissionDenied, denied->error, denied->path);
+            std::vector<const ListedChip*> labelled;
+            for (const auto& chip : chips)
+                if (chip.info && chip.info->label == spec_.chip)
+                    labelled.push_back(&chip);
+            if (labelled.empty())
                 failNoChip(ENOENT, spec_.chip, paths_);
+            if (labelled.size() > 1) {
+                PortError twice(PortKind::Gpio, PortCause::Ambiguous, EINVAL, spec_.chip);
+                for (const ListedChip* chip : labelled)
+                    twice.present.push_back(chip->info->name);
+                throw twice;
             }
+            path = labelled.front()->path;
         }
     }
 
@@ -218,26 +229,30 @@ GpioPort::GpioPort(const GpioSpec& spec, GpioPaths paths)
     }
     chip_ = std::move(*info);
 
-    // Line names are asked for only when a line is given by name.
+    // Every line's name, to find the lines given by name and to tell when
+    // digits given as an offset are also another line's name.
     std::vector<std::string> names;
-    const auto lineNames = [&]() -> const std::vector<std::string>& {
-        if (names.empty()) {
-            for (std::uint32_t offset = 0; offset < chip_.lines; ++offset) {
-                gpio_v2_line_info line = {};
-                line.offset = offset;
-                if (::ioctl(chipFd_.get(), GPIO_V2_GET_LINEINFO_IOCTL, &line) != 0) {
-                    PortError unreadable = chipError(PortCause::LineUnreadable, errno);
-                    unreadable.number = offset;
-                    throw unreadable;
-                }
-                names.push_back(fromKernel(line.name, sizeof line.name));
-            }
+    for (std::uint32_t offset = 0; offset < chip_.lines; ++offset) {
+        gpio_v2_line_info line = {};
+        line.offset = offset;
+        if (::ioctl(chipFd_.get(), GPIO_V2_GET_LINEINFO_IOCTL, &line) != 0) {
+            PortError unreadable = chipError(PortCause::LineUnreadable, errno);
+            unreadable.number = offset;
+            throw unreadable;
         }
-        return names;
+        names.push_back(fromKernel(line.name, sizeof line.name));
+    }
+    const auto namedSo = [&names](const std::string& name) {
+        std::vector<long> offsets;
+        for (std::size_t offset = 0; offset < names.size(); ++offset)
+            if (names[offset] == name)
+                offsets.push_back(long(offset));
+        return offsets;
     };
 
     for (const GpioLineRef& ref : spec_.lines) {
         std::uint32_t offset = 0;
+        const std::vector<long> named = namedSo(ref.name);
         if (ref.offset) {
             offset = *ref.offset;
             if (offset >= chip_.lines) {
@@ -246,18 +261,31 @@ GpioPort::GpioPort(const GpioSpec& spec, GpioPaths paths)
                 noLine.limit = chip_.lines;
                 throw noLine;
             }
+            // "2" for offset 2, on a chip whose line 5 is named "2".
+            if (std::any_of(named.begin(), named.end(),
+                            [&](long o) { return o != long(offset); })) {
+                PortError both = chipError(PortCause::Ambiguous, EINVAL);
+                both.name = ref.name;
+                both.number = offset;
+                both.numbers = named;
+                throw both;
+            }
         } else {
-            const auto& all = lineNames();
-            const auto match = std::find(all.begin(), all.end(), ref.name);
-            if (match == all.end()) {
+            if (named.empty()) {
                 PortError noLine = chipError(PortCause::NoSuchLine, ENOENT);
                 noLine.name = ref.name;
                 noLine.limit = chip_.lines;
-                std::copy_if(all.begin(), all.end(), std::back_inserter(noLine.present),
+                std::copy_if(names.begin(), names.end(), std::back_inserter(noLine.present),
                              [](const auto& name) { return !name.empty(); });
                 throw noLine;
             }
-            offset = std::uint32_t(match - all.begin());
+            if (named.size() > 1) {
+                PortError twice = chipError(PortCause::Ambiguous, EINVAL);
+                twice.name = ref.name;
+                twice.numbers = named;
+                throw twice;
+            }
+            offset = std::uint32_t(named.front());
         }
         if (std::find(offsets_.begin(), offsets_.end(), offset) != offsets_.end()) {
             PortError twice = chipError(PortCause::LineTwice, EINVAL);
@@ -293,36 +321,83 @@ void GpioPort::write(std::uint8_t value)
     }
     if (!request_) {
         request(*values);
+        lit_ = values->bits;
         return;
     }
-    gpio_v2_line_values set = {values->bits, values->mask};
-    int result = 0;
-    do
-        result = ::ioctl(request_.get(), GPIO_V2_LINE_SET_VALUES_IOCTL, &set);
-    while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        const int error = errno;
-        if (error == ENODEV)
-            failGone(error);
-        throw chipError(PortCause::WriteFailed, error);
+    for (const GpioLineValues& call : gpioStepCalls(lit_, *values)) {
+        gpio_v2_line_values set = {call.bits, call.mask};
+        int result = 0;
+        do
+            result = ::ioctl(request_.get(), GPIO_V2_LINE_SET_VALUES_IOCTL, &set);
+        while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            const int error = errno;
+            if (error == ENODEV)
+                failGone(error);
+            throw chipError(PortCause::WriteFailed, error);
+        }
+        lit_ = (lit_ & ~call.mask) | call.bits;
     }
 }
 
 void GpioPort::request(const GpioLineValues& initial)
 {
-    gpio_v2_line_request request = gpioOutputRequest(offsets_, initial, spec_.activeLow);
-    if (::ioctl(chipFd_.get(), GPIO_V2_GET_LINE_IOCTL, &request) != 0) {
-        const int error = errno;
-        if (error == EBUSY)
-            failBusy(error);
-        if (error == ENODEV)
-            failGone(error);
-        PortError refused = chipError(PortCause::LinesRefused, error);
-        refused.numbers.assign(offsets_.begin(), offsets_.end());
-        throw refused;
+    gpio_v2_line_request request = gpioLineRequest(offsets_);
+    if (::ioctl(chipFd_.get(), GPIO_V2_GET_LINE_IOCTL, &request) != 0)
+        failRequest(errno);
+    UniqueFd lines(request.fd);
+    // The dark lamps' lines first, then the lit ones: a CP2112 makes a line
+    // an output before it sets its level, so for a moment the line drives
+    // whatever its latch held, which must not light a second lamp.
+    for (const std::uint64_t part : {initial.mask & ~initial.bits, initial.bits}) {
+        if (part == 0)
+            continue;
+        gpio_v2_line_config config = gpioOutputConfig(initial, part, spec_.activeLow);
+        int result = 0;
+        do
+            result = ::ioctl(lines.get(), GPIO_V2_LINE_SET_CONFIG_IOCTL, &config);
+        while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            const int error = errno;
+            lines.reset(); // a line already made an output keeps its level, as on any exit
+            failRequest(error);
+        }
     }
-    request_.reset(request.fd);
+    request_ = std::move(lines);
     chipFd_.reset(); // the request holds the lines by itself
+}
+
+void GpioPort::failRequest(int error) const
+{
+    if (error == EBUSY)
+        failBusy(error);
+    if (chipGone(error))
+        failGone(error);
+    PortError refused = chipError(PortCause::LinesRefused, error);
+    refused.numbers.assign(offsets_.begin(), offsets_.end());
+    throw refused;
+}
+
+bool GpioPort::chipGone(int error) const
+{
+    // Once the kernel has removed a chip, its descriptor answers ENODEV.
+    const auto gone = [this] {
+        gpiochip_info info{};
+        return ::ioctl(chipFd_.get(), GPIO_GET_CHIPINFO_IOCTL, &info) != 0 && errno == ENODEV;
+    };
+    if (error == ENODEV || gone())
+        return true;
+    // A USB bridge pulled out fails the report under way a moment before
+    // the kernel removes its chip: after such an error, look a little longer.
+    if (error != EIO && error != ESHUTDOWN && error != EPROTO && error != EPIPE &&
+        error != ETIMEDOUT)
+        return false;
+    for (int look = 0; look < 25; ++look) {
+        ::usleep(10'000);
+        if (gone())
+            return true;
+    }
+    return false;
 }
 
 void GpioPort::failBusy(int error) const

@@ -33,17 +33,22 @@ struct GpioChipInfo {
 // makes before it sends a chip an ioctl.
 bool isGpioChip(const std::filesystem::path& device, const GpioPaths& paths = {});
 
-// The request that drives `offsets` as outputs from the first step on: their
-// initial values are part of the request, so no line shows a level of its own
-// in between.
-gpio_v2_line_request gpioOutputRequest(const std::vector<std::uint32_t>& offsets,
-                                       const GpioLineValues& initial, bool activeLow);
+// The request for `offsets` that leaves every line as it is: with neither
+// input nor output asked for, the kernel drives none of them, so a request it
+// refuses half-way (a line held elsewhere) has changed no line.
+gpio_v2_line_request gpioLineRequest(const std::vector<std::uint32_t>& offsets);
+
+// What then makes the lines of `lines` outputs at their values in `initial`,
+// leaving the others as they are.
+gpio_v2_line_config gpioOutputConfig(const GpioLineValues& initial, std::uint64_t lines,
+                                     bool activeLow);
 
 // Lamps on GPIO lines, through the kernel's GPIO character device (uAPI v2).
 // Constructing finds the chip and its lines; the first write requests them
-// all at once with that byte as their values, and they stay held until the
-// object goes, so no other program can drive them meanwhile. Every later
-// write sets all of them in one call.
+// all, and only once they are all held makes them outputs at that byte's
+// values, the dark lamps' lines first: a chip that drives a line's old level
+// before its new one (a CP2112) then never shows two lamps lit. They stay held until the object
+// goes, so no other program can drive them meanwhile.
 class GpioPort final : public DataRegister {
 public:
     // Throws PortError naming the cause and its remedy: no such chip (with
@@ -53,7 +58,9 @@ public:
     GpioPort(const GpioPort&) = delete;
     GpioPort& operator=(const GpioPort&) = delete;
 
-    // The first write may also say that a line is held by another program.
+    // A step sets the lines that go dark first and those that light next,
+    // so no moment shows two lamps lit on any chip. The first write may also
+    // say that a line is held by another program.
     // A chip that has gone (a USB bridge pulled out) is reported by the next write.
     void write(std::uint8_t value) override;
 
@@ -71,6 +78,9 @@ public:
 
 private:
     void request(const GpioLineValues& initial);
+    [[noreturn]] void failRequest(int error) const;
+    // Whether the chip has gone away, after the request failed with `error`.
+    bool chipGone(int error) const;
     [[noreturn]] void failBusy(int error) const;
     [[noreturn]] void failGone(int error) const;
     // An error about the chip that has been found, named and labelled.
@@ -80,8 +90,9 @@ private:
     GpioSpec spec_;
     GpioChipInfo chip_;
     std::vector<std::uint32_t> offsets_;
-    UniqueFd chipFd_;  // until the lines are requested
-    UniqueFd request_; // the lines, from the first write on
+    UniqueFd chipFd_;       // until the lines are requested
+    UniqueFd request_;      // the lines, from the first write on
+    std::uint64_t lit_ = 0; // the values last set, bit k for the request's k-th line
 };
 
 } // namespace pupitre

@@ -10,7 +10,7 @@
 namespace pupitre {
 namespace {
 
-constexpr std::string_view kActiveLow = ":active-low";
+constexpr std::string_view kActiveLow = "active-low";
 
 [[noreturn]] void refuse(PortCause cause, std::string_view text, std::string_view name = {})
 {
@@ -21,10 +21,33 @@ constexpr std::string_view kActiveLow = ":active-low";
     throw error;
 }
 
+bool allDigits(std::string_view token)
+{
+    return !token.empty() &&
+           std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// "activelow", "Active-Low", "active_low": the suffix misspelt, which would
+// otherwise be read as the lines, and the lines as part of the chip's name.
+bool looksLikeActiveLow(std::string_view word)
+{
+    std::string letters;
+    for (const char c : word) {
+        if (c == '-' || c == '_' || isSpace(c))
+            continue;
+        letters += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return letters == "activelow";
+}
+
 std::optional<std::uint32_t> offsetOf(std::string_view token)
 {
-    if (token.empty() ||
-        !std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (!allDigits(token))
         return std::nullopt;
     std::uint32_t offset = 0;
     const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), offset);
@@ -38,40 +61,74 @@ std::optional<std::uint32_t> offsetOf(std::string_view token)
 GpioSpec GpioSpec::parse(std::string_view text)
 {
     GpioSpec spec;
-    if (text.size() >= kActiveLow.size() &&
-        text.substr(text.size() - kActiveLow.size()) == kActiveLow) {
+    const std::string_view whole = text;
+
+    // The suffixes, from the end; a quoted name never ends the text.
+    for (;;) {
+        const std::size_t colon = text.rfind(':');
+        if (colon == std::string_view::npos || text.back() == '"')
+            break;
+        const std::string_view word = text.substr(colon + 1);
+        if (!looksLikeActiveLow(word))
+            break;
+        if (word != kActiveLow)
+            refuse(PortCause::UnknownSuffix, whole, text.substr(colon));
+        if (spec.activeLow)
+            refuse(PortCause::SuffixTwice, whole, text.substr(colon));
         spec.activeLow = true;
-        text.remove_suffix(kActiveLow.size());
+        text.remove_suffix(word.size() + 1);
     }
 
-    // The lines follow the last colon: a chip's label may hold colons of its
-    // own (ACPI labels such as INT34C5:00).
-    const std::size_t colon = text.rfind(':');
+    // The lines follow the last colon before any quoted name: a chip's label
+    // may hold colons of its own (ACPI labels such as INT34C5:00), and a
+    // quoted name may hold colons and commas.
+    const std::size_t colon = text.substr(0, text.find('"')).rfind(':');
     if (colon == std::string_view::npos || colon == 0 || colon + 1 == text.size())
         refuse(PortCause::MalformedChoice, text);
     spec.chip = std::string(text.substr(0, colon));
 
-    std::string_view list = text.substr(colon + 1);
+    const std::string_view list = text.substr(colon + 1);
+    std::size_t at = 0;
     for (;;) {
-        const std::size_t comma = list.find(',');
-        const std::string_view token = list.substr(0, comma);
-        if (token.empty())
-            refuse(PortCause::MissingLine, text.substr(colon + 1));
+        GpioLineRef line;
+        std::size_t next = 0; // where the token after this one begins, or npos
+        if (at < list.size() && list[at] == '"') {
+            const std::size_t close = list.find('"', at + 1);
+            if (close == std::string_view::npos)
+                refuse(PortCause::BadQuote, list, list.substr(at));
+            if (close + 1 < list.size() && list[close + 1] != ',')
+                refuse(PortCause::BadQuote, list, list.substr(at, close + 1 - at));
+            line.name = std::string(list.substr(at + 1, close - at - 1));
+            if (line.name.empty())
+                refuse(PortCause::MissingLine, list);
+            next = close + 1 < list.size() ? close + 2 : std::string_view::npos;
+        } else {
+            const std::size_t comma = list.find(',', at);
+            const std::string_view token = list.substr(at, comma - at);
+            if (token.empty())
+                refuse(PortCause::MissingLine, list);
+            if (isSpace(token.front()) || isSpace(token.back()))
+                refuse(PortCause::SpaceAround, list, token);
+            line.name = std::string(token);
+            line.offset = offsetOf(token);
+            if (!line.offset && allDigits(token))
+                refuse(PortCause::NumberTooLarge, text, token);
+            next = comma == std::string_view::npos ? comma : comma + 1;
+        }
         if (spec.lines.size() == kMaxLines)
             refuse(PortCause::TooManyLines, text);
-        GpioLineRef line{offsetOf(token), std::string(token)};
-        if (!line.offset &&
-            std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            refuse(PortCause::NumberTooLarge, text, token);
         const auto same = [&line](const GpioLineRef& other) {
-            return line.offset ? line.offset == other.offset : line.name == other.name;
+            return line.offset ? line.offset == other.offset
+                               : !other.offset && line.name == other.name;
         };
         if (std::any_of(spec.lines.begin(), spec.lines.end(), same))
-            refuse(PortCause::NamedTwice, text, token);
+            refuse(PortCause::NamedTwice, text, line.name);
         spec.lines.push_back(std::move(line));
-        if (comma == std::string_view::npos)
+        if (next == std::string_view::npos)
             break;
-        list.remove_prefix(comma + 1);
+        if (next == list.size())
+            refuse(PortCause::MissingLine, list);
+        at = next;
     }
     return spec;
 }
@@ -83,6 +140,21 @@ std::optional<GpioLineValues> gpioLineValues(std::uint8_t byte, std::size_t line
     if ((byte & ~mask) != 0)
         return std::nullopt;
     return GpioLineValues{byte, mask};
+}
+
+std::vector<GpioLineValues> gpioStepCalls(std::uint64_t lit, const GpioLineValues& next)
+{
+    lit &= next.mask;
+    const std::uint64_t dark = lit & ~next.bits;
+    const std::uint64_t light = next.bits & ~lit;
+    std::vector<GpioLineValues> calls;
+    if (dark != 0)
+        calls.push_back({0, dark});
+    if (light != 0)
+        calls.push_back({light, light});
+    if (calls.empty())
+        calls.push_back(next);
+    return calls;
 }
 
 } // namespace pupitre

@@ -9,11 +9,12 @@
 
 namespace pupitre {
 
-// One line as the user named it: an offset on its chip, or the name the chip
-// gives it (what gpioinfo prints).
+// One line as the user named it: an offset on its chip (digits), or the name
+// the chip gives it (what gpioinfo prints). A name in double quotes is a name
+// whatever it holds: digits, commas, colons.
 struct GpioLineRef {
     std::optional<std::uint32_t> offset;
-    std::string name; // the text as given, offset or name
+    std::string name; // the text as given (offset or name), without the quotes
 
     bool operator==(const GpioLineRef&) const = default;
 };
@@ -34,9 +35,8 @@ struct GpioSpec {
     static GpioSpec parse(std::string_view text);
 };
 
-// The values of one step for the lines of a request, in the kernel's terms:
-// bit k of `bits` is the value of the request's k-th line, and `mask` covers
-// every line of the request, so all of them change in one call.
+// Values for the lines of a request, in the kernel's terms: bit k of `bits`
+// is the value of the request's k-th line, set when bit k of `mask` is.
 struct GpioLineValues {
     std::uint64_t bits = 0;
     std::uint64_t mask = 0;
@@ -47,5 +47,13 @@ struct GpioLineValues {
 // The byte's bits on `lineCount` lines; nothing when the byte sets a bit that
 // has no line, which must not be dropped silently.
 std::optional<GpioLineValues> gpioLineValues(std::uint8_t byte, std::size_t lineCount);
+
+// The set calls that take the lines from `lit` to `next`, in order: first the
+// lines that go dark, then those that light, so that no moment shows the old
+// lamp and the new one lit together. A chip without set_multiple (a CP2112)
+// sets a call's lines one by one; one call could then light the new lamp
+// before the old one goes dark. Lines that keep their value are in no call;
+// when none changes, one call sets them all again.
+std::vector<GpioLineValues> gpioStepCalls(std::uint64_t lit, const GpioLineValues& next);
 
 } // namespace pupitre
