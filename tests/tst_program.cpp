@@ -592,9 +592,10 @@ void tst_program::aBadSettingIsABadPortNamingItsFile()
     QVERIFY(pupitre.run());
     QCOMPARE(pupitre.process.exitCode(), 2);
     const QString err = pupitre.err();
-    QVERIFY2(err.startsWith("pupitre: the port set in " + pupitre.settingsFile("etc") +
-                            " (port=gpio:gpiochip0:17,17): --port=gpio: line \"17\" is named twice"),
-             qPrintable(err));
+    QVERIFY2(
+        err.startsWith("pupitre: the port set in " + pupitre.settingsFile("etc") +
+                       " (port=gpio:gpiochip0:17,17): --port=gpio: line \"17\" is named twice"),
+        qPrintable(err));
     QVERIFY(pupitre.process.readAllStandardOutput().isEmpty());
 }
 
