@@ -105,8 +105,12 @@ int main(int argc, char* argv[])
     if (!window.load())
         return window.hasFailed() ? 1 : 0;
     pupitre::RealTime realTime;
-    if (options.realTime && !pupitre::RealTime::optedOutInEnvironment())
+    if (options.realTime && !pupitre::RealTime::optedOutInEnvironment()) {
+        // Start-up's write has started the board's writer: its bytes keep the
+        // step clock's time only if it too runs ahead of a busy machine.
+        realTime.alsoFor(port->writerThread());
         realTime.requestOncePainted(&window);
+    }
     window.show();
     return app.exec();
 }
