@@ -7,8 +7,8 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <sys/types.h>
+#include <thread>
 
 namespace pupitre {
 

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 #include <sys/types.h>
+#include <vector>
 
 namespace pupitre {
 
