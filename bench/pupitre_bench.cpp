@@ -1,7 +1,9 @@
 // How evenly the panel steps, side by side with the ways it could have been
 // built, in one run on this machine:
 //
-//   pupitre    the real window and its step clock, sped up through "+"
+//   pupitre    the real window and its step clock, sped up through "+", its
+//              bytes stamped as they reach the port on the thread that writes
+//              them, as in the real program
 //   hidden     the same with the window not shown, so nothing is repainted
 //   QTimer     Qt's own precise timer doing the same step
 //   sleep      write, then sleep one period: the loop people write by hand
@@ -11,14 +13,14 @@
 // |interval - period| between port writes, the drift of the last write from
 // where the grid puts it, CPU time per step and the process's peak memory.
 // Then the same at 20 ms on a busy machine, with a busy loop on every core
-// beside the run (started and ended here): the panel with ordinary and with
-// real-time scheduling, and the bare timerfd, side by side, with how real time
-// was granted, and how long the event thread runs without sleeping at
-// start-up, at its first paint and in its steps, against RLIMIT_RTTIME.
-// Then what a step allocates and costs up to its port write, what the check
-// that a real port is still there adds to each write, what handing each byte
-// to the thread that writes it costs, and the real program's
-// time from start to its first port write, and its resident memory once running.
+// beside the run (started and ended here): the panel with ordinary scheduling,
+// with real time for its step clock alone, and with real time for the step
+// clock and the board's writer as the program asks for it, and the bare
+// timerfd, side by side, with how real time was granted, and how long the event thread runs without
+// sleeping at start-up, at its first paint and in its steps, against RLIMIT_RTTIME. Then what a
+// step allocates and costs up to its port write, what the check that a real port is still there
+// adds to each write, what handing each byte to the thread that writes it costs, and the real
+// program's time from start to its first port write, and its resident memory once running.
 
 #include "port/PortOutput.h"
 #include "port/UniqueFd.h"
@@ -138,6 +140,49 @@ public:
     std::function<void()> onWrite;
 };
 
+// The port behind the real program's writing thread: it stamps each byte as
+// it arrives there, which is when the board would change, and tells the event
+// loop once it has `count` stamps after the first `skip` bytes.
+class ArrivalPort : public pupitre::PortOutput {
+public:
+    void Out32(std::uint16_t, std::uint8_t) override
+    {
+        const Clock now = monotonicNs();
+        if (!armed_.load(std::memory_order_acquire))
+            return;
+        const std::size_t seen = seen_.fetch_add(1);
+        if (seen < skip_)
+            return;
+        const std::size_t at = seen - skip_;
+        if (at == 0)
+            onFirst_();
+        if (at < times_.size())
+            times_[at] = now;
+        if (at + 1 == times_.size())
+            onFull_();
+    }
+    // Before the bytes to stamp are written; the callbacks run on the writer.
+    void expect(std::size_t skip, std::size_t count, std::function<void()> onFirst,
+                std::function<void()> onFull)
+    {
+        skip_ = skip;
+        times_.assign(count, 0);
+        onFirst_ = std::move(onFirst);
+        onFull_ = std::move(onFull);
+        seen_ = 0;
+        armed_.store(true, std::memory_order_release);
+    }
+    std::vector<Clock> times() const { return times_; }
+
+private:
+    std::atomic<bool> armed_{false};
+    std::atomic<std::size_t> seen_{0};
+    std::size_t skip_ = 0;
+    std::vector<Clock> times_;
+    std::function<void()> onFirst_;
+    std::function<void()> onFull_;
+};
+
 struct Row {
     std::string name;
     int periodMs = 0;
@@ -253,14 +298,63 @@ private:
     std::atomic<Clock> longest_{0};
 };
 
-// `shown` false leaves the window unshown: the same steps without the repaint.
-Row benchPupitre(int periodMs, std::size_t steps, bool shown = true, LongestRun* run = nullptr)
+// Real time for this thread as the program asks for it; rtkit's answer is
+// waited for.
+void askForRealTime(pupitre::RealTime& realTime)
 {
-    TimestampPort port;
+    realTime.request();
+    if (realTime.pending()) {
+        QEventLoop wait;
+        QObject::connect(&realTime, &pupitre::RealTime::settled, &wait, &QEventLoop::quit);
+        QTimer::singleShot(10000, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+}
+
+bool isGranted(pupitre::RealTime::Grant grant)
+{
+    using Grant = pupitre::RealTime::Grant;
+    return grant == Grant::BySchedulerCall || grant == Grant::ByRtkit || grant == Grant::Kept;
+}
+
+// Which threads of the panel are real-time during a row.
+enum class Scheduling {
+    Ordinary,
+    ClockOnly,    // the step clock's thread alone: its bytes wait for a core
+    AsTheProgram, // the step clock's thread and the board's writer
+};
+
+struct PupitreRun {
+    Row row;
+    bool granted = true; // whatever real time the row wanted
+    std::string how;     // how it was granted
+};
+
+// `shown` false leaves the window unshown: the same steps without the repaint.
+PupitreRun benchPupitre(int periodMs, std::size_t steps, bool shown = true,
+                        Scheduling scheduling = Scheduling::Ordinary, LongestRun* run = nullptr)
+{
+    auto owned = std::make_unique<ArrivalPort>();
+    ArrivalPort& arrivals = *owned;
+    // As the real program writes: on a thread of its own, under its watchdog.
+    pupitre::WatchedPort port(std::move(owned), pupitre::PortKind::Virtual, "-", -1);
     pupitre::frmPupitre window(port);
     if (shown)
         window.show();
     window.load();
+    pupitre::RealTime realTime;
+    PupitreRun result;
+    if (scheduling != Scheduling::Ordinary) {
+        if (scheduling == Scheduling::AsTheProgram)
+            realTime.alsoFor(port.writerThread());
+        askForRealTime(realTime);
+        result.how = qPrintable(realTime.describe());
+        result.granted =
+            isGranted(realTime.grant()) && (scheduling == Scheduling::ClockOnly ||
+                                            isGranted(realTime.grantOf(port.writerThread())));
+        if (!result.granted)
+            return result;
+    }
     // Through the speed buttons, as the operator would.
     auto* faster = window.findChild<QPushButton*>("cmdMas");
     auto* slower = window.findChild<QPushButton*>("cmdMen");
@@ -268,25 +362,28 @@ Row benchPupitre(int periodMs, std::size_t steps, bool shown = true, LongestRun*
         QTest::mouseClick(faster, Qt::LeftButton);
     while (stepClock(window).interval() < periodMs)
         QTest::mouseClick(slower, Qt::LeftButton);
-    // The countdown under way at the change ends first; measure from the next write.
+    // The countdown under way at the change ends first; measure from the
+    // write after the next.
     QEventLoop loop;
-    int settle = 2;
-    Clock cpuStart = 0;
-    port.onWrite = [&] {
-        if (--settle == 0) {
-            port.expect(steps);
+    std::atomic<Clock> cpuStart{0};
+    arrivals.expect(
+        2, steps,
+        [&] {
             cpuStart = cpuNs();
             if (run)
-                run->start();
-        } else if (port.armed && port.full()) {
-            loop.quit();
-        }
-    };
+                QMetaObject::invokeMethod(
+                    &loop, [run] { run->start(); }, Qt::QueuedConnection);
+        },
+        [&] {
+            QMetaObject::invokeMethod(
+                &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        });
     loop.exec();
-    const Clock cpu = cpuNs() - cpuStart;
+    const Clock cpu = cpuNs() - cpuStart.load();
     if (run)
         run->stop();
-    return {shown ? "pupitre" : "hidden", periodMs, port.times, cpu};
+    result.row = {shown ? "pupitre" : "hidden", periodMs, arrivals.times(), cpu};
+    return result;
 }
 
 Row benchQTimer(int periodMs, std::size_t steps)
@@ -573,73 +670,56 @@ int coreCount()
     return sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
 }
 
-// Real time for this thread as the program asks for it; rtkit's answer is
-// waited for.
-void askForRealTime(pupitre::RealTime& realTime)
-{
-    realTime.request();
-    if (realTime.grant() == pupitre::RealTime::Grant::Pending) {
-        QEventLoop wait;
-        QObject::connect(&realTime, &pupitre::RealTime::settled, &wait, &QEventLoop::quit);
-        QTimer::singleShot(10000, &wait, &QEventLoop::quit);
-        wait.exec();
-    }
-}
-
-bool isGranted(const pupitre::RealTime& realTime)
-{
-    using Grant = pupitre::RealTime::Grant;
-    return realTime.grant() == Grant::BySchedulerCall || realTime.grant() == Grant::ByRtkit ||
-           realTime.grant() == Grant::Kept;
-}
-
-void dropRealTime()
-{
-    const sched_param ordinary{};
-    sched_setscheduler(0, SCHED_OTHER | SCHED_RESET_ON_FORK, &ordinary);
-}
-
 // The 20 ms rows again with a busy loop on every core.
 void benchLoaded(std::size_t steps, int loops, Figures idleFloor, Figures idlePupitre,
                  LongestRun& run)
 {
-    pupitre::RealTime realTime;
     std::printf("\nUnder load: %d busy loops beside the run (this machine has %d cores)\n\n", loops,
                 coreCount());
-    std::vector<std::pair<Row, Figures>> rows;
     Figures ordinary;
+    Figures clockOnly;
     Figures realTimeFigures;
     double longestRealTimeStep = 0;
+    std::string how;
+    bool granted = false;
     {
         const BusyLoops load(loops);
         std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the loops at full speed
         printHeader();
-        ordinary = print(benchPupitre(20, steps));
-        askForRealTime(realTime);
-        if (isGranted(realTime)) {
-            Row row = benchPupitre(20, steps);
-            row.name = "pupitre-rt";
-            realTimeFigures = print(row);
+        ordinary = print(benchPupitre(20, steps).row);
+        PupitreRun clock = benchPupitre(20, steps, true, Scheduling::ClockOnly);
+        if (clock.granted) {
+            clock.row.name = "rt-clock";
+            clockOnly = print(clock.row);
+        }
+        PupitreRun both = benchPupitre(20, steps, true, Scheduling::AsTheProgram);
+        how = both.how;
+        granted = both.granted;
+        if (granted) {
+            both.row.name = "pupitre-rt";
+            realTimeFigures = print(both.row);
             // Apart, so that the sampler weighs on no row.
-            benchPupitre(20, std::max<std::size_t>(steps / 5, 100), true, &run);
+            benchPupitre(20, std::max<std::size_t>(steps / 5, 100), true, Scheduling::AsTheProgram,
+                         &run);
             longestRealTimeStep = run.longestMs();
-            dropRealTime();
         }
         print(benchTimerfd(20, steps));
     }
-    std::printf("\nReal-time scheduling: %s\n", qPrintable(realTime.describe()));
+    std::printf("\nReal-time scheduling: %s\n", how.c_str());
     std::printf("Idle floor at 20 ms in this run: p99 %.3f ms (timerfd), %.3f ms (pupitre)\n",
                 idleFloor.p99, idlePupitre.p99);
     std::printf("Loaded p99: pupitre %.3f ms (%.2f x the timerfd floor)", ordinary.p99,
                 ordinary.p99 / idleFloor.p99);
-    if (isGranted(realTime))
-        std::printf(", pupitre-rt %.3f ms (%.2f x the timerfd floor, %.2f x pupitre's idle)\n"
+    if (granted)
+        std::printf(", rt-clock %.3f ms (%.2f x), pupitre-rt %.3f ms (%.2f x the timerfd floor, "
+                    "%.2f x pupitre's idle)\n"
                     "Longest run of the real-time event thread without a sleep, in its steps: "
                     "%.2f ms\n",
-                    realTimeFigures.p99, realTimeFigures.p99 / idleFloor.p99,
-                    realTimeFigures.p99 / idlePupitre.p99, longestRealTimeStep);
+                    clockOnly.p99, clockOnly.p99 / idleFloor.p99, realTimeFigures.p99,
+                    realTimeFigures.p99 / idleFloor.p99, realTimeFigures.p99 / idlePupitre.p99,
+                    longestRealTimeStep);
     else
-        std::printf("; no real-time row: not granted here\n");
+        std::printf("; no real-time rows: not granted here\n");
     std::fflush(stdout);
 }
 
@@ -684,8 +764,8 @@ int main(int argc, char* argv[])
     Figures idleFloor;
     Figures idlePupitre;
     for (const auto& [period, steps] : {std::pair{20, steps20}, std::pair{300, steps300}}) {
-        const Figures pupitre = print(benchPupitre(period, steps));
-        print(benchPupitre(period, steps, false));
+        const Figures pupitre = print(benchPupitre(period, steps).row);
+        print(benchPupitre(period, steps, false).row);
         print(benchQTimer(period, steps));
         print(benchSleep(period, steps));
         const Figures floor = print(benchTimerfd(period, steps));

@@ -139,8 +139,12 @@ int main(int argc, char* argv[])
     if (options.remember) // the port has taken its first byte: it is the right one
         rememberThePort(options);
     pupitre::RealTime realTime;
-    if (options.realTime && !pupitre::RealTime::optedOutInEnvironment())
+    if (options.realTime && !pupitre::RealTime::optedOutInEnvironment()) {
+        // Start-up's write has started the board's writer: its bytes keep the
+        // step clock's time only if it too runs ahead of a busy machine.
+        realTime.alsoFor(port->writerThread());
         realTime.requestOncePainted(&window);
+    }
     window.show();
     return app.exec();
 }

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Real-time scheduling of the step clock's thread: the built program started
+// Real-time scheduling of the step clock's thread and of the board's writer,
+// which must keep the same time: the built program started
 // as root, as an ordinary user with and without an RLIMIT_RTPRIO, under a
 // policy chosen beforehand, with the opt-outs, and through a real rtkit on a
 // system bus of its own; what the kernel says of its threads is read from
-// /proc. Then, in this process, a real-time thread that stops sleeping.
+// /proc. Then, in this process, a real-time thread that stops sleeping, be it
+// the step clock's or the other one's.
 
 #include "Program.h"
+#include "port/WatchedPort.h"
 #include "sequencer/RealTime.h"
 
 #include <QDBusConnection>
@@ -16,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <fcntl.h>
 #include <grp.h>
 #include <optional>
@@ -78,6 +82,80 @@ bool isRealTime(int policy)
 {
     return policy == SCHED_FIFO || policy == SCHED_RR;
 }
+
+// The thread that writes the board's bytes, found by the name it gives itself.
+QString writerOf(qint64 pid)
+{
+    for (const QString& task : tasksOf(pid)) {
+        QFile comm(QStringLiteral("/proc/%1/task/%2/comm").arg(pid).arg(task));
+        if (comm.open(QIODevice::ReadOnly) &&
+            comm.readAll().trimmed() == pupitre::WatchedPort::kWriterName)
+            return task;
+    }
+    return {};
+}
+
+// A second thread of this process, as the board's writer is: it sleeps
+// between looks at what it is asked to do, and when asked to spin, spins until
+// it is no longer real-time (or for 2 s of CPU at most).
+class Partner {
+public:
+    Partner()
+        : thread_([this] { run(); })
+    {
+        while (id_.load() == 0)
+            std::this_thread::yield();
+    }
+    ~Partner()
+    {
+        ending_ = true;
+        thread_.join();
+    }
+    pid_t id() const { return id_.load(); }
+    // Spins and returns the CPU time it spent doing so.
+    long spinMs()
+    {
+        spin_ = true;
+        while (spentMs_.load() < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return spentMs_.load();
+    }
+
+private:
+    void run()
+    {
+        id_ = gettid();
+        while (!ending_ && !spin_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (spin_)
+            spentMs_ = spinUntilOrdinary();
+        while (!ending_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    std::atomic<pid_t> id_{0};
+    std::atomic<bool> spin_{false};
+    std::atomic<bool> ending_{false};
+    std::atomic<long> spentMs_{-1};
+    std::thread thread_;
+
+public:
+    // The calling thread's CPU time spent before it was stepped back.
+    static long spinUntilOrdinary()
+    {
+        const auto cpuMs = [] {
+            timespec cpu{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+            return cpu.tv_sec * 1000 + cpu.tv_nsec / 1'000'000;
+        };
+        constexpr long kGiveUpMs = 2000;
+        const long before = cpuMs();
+        long spentMs = 0;
+        while (sched_getscheduler(0) != (SCHED_OTHER | SCHED_RESET_ON_FORK) && spentMs < kGiveUpMs)
+            spentMs = cpuMs() - before;
+        return spentMs;
+    }
+};
 
 // How the program is started: as whom, with what RLIMIT_RTPRIO, under what
 // policy, with what RLIMIT_RTTIME (by default unlimited, as a login leaves it).
@@ -319,6 +397,7 @@ private slots:
     void throughRtkit_data();
     void throughRtkit();
     void realTimeEndsWithTheRun();
+    void aThreadThatStopsSleepingIsSteppedBack_data();
     void aThreadThatStopsSleepingIsSteppedBack();
 
 private:
@@ -459,10 +538,18 @@ void tst_realtime::runAndCheck(const Start& start, const QStringList& args,
     QCOMPARE(main.policy, expected.policy);
     QCOMPARE(main.priority, expected.priority);
     QCOMPARE(runTimeLimitOf(pid), limit);
-    // Threads the event thread starts do not inherit a policy it was given.
+    // The board's writer has the same scheduling: granted, refused or left.
+    const QString writer = writerOf(pid);
+    QVERIFY(!writer.isEmpty());
+    if (isRealTime(expected.policy))
+        QTRY_COMPARE_WITH_TIMEOUT(schedulingOf(pid, writer).policy, expected.policy, 5000);
+    const Scheduling writes = schedulingOf(pid, writer);
+    QCOMPARE(writes.policy, expected.policy);
+    QCOMPARE(writes.priority, expected.priority);
+    // Other threads do not inherit a policy the event thread was given.
     if (!isRealTime(start.policy)) {
         for (const QString& task : tasksOf(pid)) {
-            if (task != QString::number(pid))
+            if (task != QString::number(pid) && task != writer)
                 QVERIFY2(!isRealTime(schedulingOf(pid, task).policy), qPrintable(task));
         }
     }
@@ -477,59 +564,69 @@ void tst_realtime::runAndCheck(const Start& start, const QStringList& args,
     QCOMPARE(pupitre.err(), QString());
 }
 
-// The teardown after the last step runs with ordinary scheduling.
+// The teardown after the last step runs with ordinary scheduling, on every
+// thread made real-time.
 void tst_realtime::realTimeEndsWithTheRun()
 {
+    Partner partner;
     {
         RealTime realTime;
+        realTime.alsoFor(partner.id());
         realTime.request();
         if (realTime.grant() != RealTime::Grant::BySchedulerCall)
             QSKIP("the kernel gives this process no real-time scheduling (not root)");
+        QCOMPARE(realTime.grantOf(partner.id()), RealTime::Grant::BySchedulerCall);
         QCOMPARE(sched_getscheduler(0), SCHED_RR | SCHED_RESET_ON_FORK);
+        QCOMPARE(sched_getscheduler(partner.id()), SCHED_RR | SCHED_RESET_ON_FORK);
     }
     QCOMPARE(sched_getscheduler(0), SCHED_OTHER | SCHED_RESET_ON_FORK);
+    QCOMPARE(sched_getscheduler(partner.id()), SCHED_OTHER | SCHED_RESET_ON_FORK);
 }
 
-// Past the soft limit the kernel sends SIGXCPU: the thread goes back to
-// ordinary scheduling and says so, instead of being killed at the hard limit.
+void tst_realtime::aThreadThatStopsSleepingIsSteppedBack_data()
+{
+    QTest::addColumn<bool>("partnerSpins");
+    QTest::newRow("the step clock's thread") << false;
+    QTest::newRow("the other thread") << true;
+}
+
+// Past the soft limit the kernel sends SIGXCPU to the process: every thread
+// made real-time goes back to ordinary scheduling, and it is said once,
+// instead of the process being killed at the hard limit.
 void tst_realtime::aThreadThatStopsSleepingIsSteppedBack()
 {
+    QFETCH(bool, partnerSpins);
+    Partner partner;
     RealTime realTime;
+    realTime.alsoFor(partner.id());
     realTime.request();
     if (realTime.grant() != RealTime::Grant::BySchedulerCall)
         QSKIP("the kernel gives this process no real-time scheduling (not root)");
     QCOMPARE(sched_getscheduler(0), SCHED_RR | SCHED_RESET_ON_FORK);
+    QCOMPARE(sched_getscheduler(partner.id()), SCHED_RR | SCHED_RESET_ON_FORK);
 
     int started = -1;
     std::thread([&started] { started = sched_getscheduler(0); }).join();
     QCOMPARE(started, SCHED_OTHER);
 
-    // What the thread says goes to standard error: read it from a pipe.
+    // What the handler says goes to standard error: read it from a pipe.
     int fds[2];
     QVERIFY(pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0);
     const int savedErr = dup(STDERR_FILENO);
     dup2(fds[1], STDERR_FILENO);
-    const auto cpuMs = [] {
-        timespec cpu{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-        return cpu.tv_sec * 1000 + cpu.tv_nsec / 1'000'000;
-    };
-    constexpr long kGiveUpMs = 2000;
-    const long before = cpuMs();
-    long spentMs = 0;
-    while (sched_getscheduler(0) != (SCHED_OTHER | SCHED_RESET_ON_FORK) && spentMs < kGiveUpMs)
-        spentMs = cpuMs() - before;
+    const long spentMs = partnerSpins ? partner.spinMs() : Partner::spinUntilOrdinary();
     dup2(savedErr, STDERR_FILENO);
     close(savedErr);
-    char said[600] = {};
+    char said[1200] = {};
     const ssize_t length = read(fds[0], said, sizeof said - 1);
     close(fds[0]);
     close(fds[1]);
 
     QCOMPARE(sched_getscheduler(0), SCHED_OTHER | SCHED_RESET_ON_FORK);
+    QCOMPARE(sched_getscheduler(partner.id()), SCHED_OTHER | SCHED_RESET_ON_FORK);
     // At the soft limit (100 ms), give or take the kernel's tick; not at once.
     QVERIFY2(spentMs >= 80 && spentMs < 400, qPrintable(QString::number(spentMs)));
-    QVERIFY2(length > 0 && QByteArray(said).contains("100 ms without a pause"), said);
+    QVERIFY2(length > 0 && QByteArray(said).count("100 ms without a pause") == 1, said);
 }
 
 QTEST_GUILESS_MAIN(tst_realtime)

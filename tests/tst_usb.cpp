@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The USB boards' port layer without a board: the relay requests of a step,
-// what the module listing makes of sysfs, and the sentences of the errors.
+// and what the module listing makes of sysfs. What their errors say is in
+// tst_messages, with every other port's.
 
 #include "port/PortError.h"
 #include "port/usbrelay/UsbRelayPort.h"
-#include "window/PortMessages.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -63,8 +63,6 @@ private slots:
     void modulesFromSysfs_data();
     void modulesFromSysfs();
     void listsTheModules();
-    void messages_data();
-    void messages();
 };
 
 void tst_usb::relaySwitches_data()
@@ -177,64 +175,6 @@ void tst_usb::listsTheModules()
     QCOMPARE(boards[1].error, ENOTTY);
     UsbRelayBoard named{"/dev/hidraw1", "PUPI1", 4, 0};
     QCOMPARE(named.port(), std::string("usbrelay:PUPI1"));
-}
-
-void tst_usb::messages_data()
-{
-    QTest::addColumn<PortKind>("kind");
-    QTest::addColumn<PortCause>("cause");
-    QTest::addColumn<QString>("serial");
-    QTest::addColumn<QStringList>("present");
-    QTest::addColumn<QString>("holder");
-    QTest::addColumn<QString>("says");
-
-    const QStringList none;
-    QTest::newRow("a relay module named by its serial and node")
-        << PortKind::UsbRelay << PortCause::Gone << "PUPI1" << none << ""
-        << "The USB relay module PUPI1 (/dev/x) has gone away (unplugged): plug it in again";
-    QTest::newRow("a relay module without a serial, by its node")
-        << PortKind::UsbRelay << PortCause::NotAnswering << "" << none << ""
-        << "The USB relay module at /dev/x does not answer";
-    QTest::newRow("inside a sentence, the serial as it is")
-        << PortKind::UsbRelay << PortCause::WriteFailed << "AbCdE" << none << ""
-        << "Switching a relay of the USB relay module AbCdE (/dev/x) failed: Input/output error.";
-    QTest::newRow("a serial no module has, the others listed")
-        << PortKind::UsbRelay << PortCause::NoSuchPort << "NOPE1"
-        << QStringList{"usbrelay:AAAAA", "usbrelay:BBBBB"} << ""
-        << "No USB relay module with serial NOPE1: connected are usbrelay:AAAAA, usbrelay:BBBBB.";
-    QTest::newRow("a serial and no module at all")
-        << PortKind::UsbRelay << PortCause::NoSuchPort << "NOPE1" << none << ""
-        << "No USB relay module with serial NOPE1: none is connected.";
-    QTest::newRow("several chips, the first as the example")
-        << PortKind::Ftdi << PortCause::Ambiguous << "" << QStringList{"ftdi:A1", "ftdi:d:001/004"}
-        << ""
-        << "2 FTDI chips are connected: ftdi:A1, ftdi:d:001/004. Choose one with --port, "
-           "as in --port=ftdi:A1.";
-    QTest::newRow("a holder known by name and process")
-        << PortKind::Ftdi << PortCause::Busy << "A1" << none << "pupitre"
-        << "The FTDI chip A1 (/dev/x) is in use by another program (\"pupitre\", process 42)";
-    QTest::newRow("a holder /proc does not show")
-        << PortKind::UsbRelay << PortCause::Busy << "A1" << none << ""
-        << "is in use by another program, most likely another Pupitre";
-}
-
-void tst_usb::messages()
-{
-    QFETCH(PortKind, kind);
-    QFETCH(PortCause, cause);
-    QFETCH(QString, serial);
-    QFETCH(QStringList, present);
-    QFETCH(QString, holder);
-    QFETCH(QString, says);
-
-    PortError error(kind, cause, EIO, cause == PortCause::NoSuchPort ? "" : "/dev/x");
-    error.serial = serial.toStdString();
-    for (const QString& port : present)
-        error.present.push_back(port.toStdString());
-    error.holder = holder.toStdString();
-    error.holderPid = holder.isEmpty() ? -1 : 42;
-    const QString message = portMessage(error);
-    QVERIFY2(message.contains(says), qPrintable(message));
 }
 
 QTEST_GUILESS_MAIN(tst_usb)

@@ -9,6 +9,7 @@
 #include "port/WatchedPort.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 
 #include <condition_variable>
@@ -76,6 +77,7 @@ struct Board {
     std::condition_variable changed;
     std::vector<std::uint8_t> written;
     int binds = 0;
+    pid_t writtenBy = 0; // the kernel's id of the thread that wrote last
 
     std::vector<std::uint8_t> writtenWhen(std::size_t count, std::chrono::milliseconds within)
     {
@@ -109,6 +111,7 @@ public:
         {
             const std::lock_guard lock(board_->mutex);
             board_->written.push_back(value);
+            board_->writtenBy = gettid();
         }
         board_->changed.notify_all();
     }
@@ -184,6 +187,7 @@ private slots:
     void failuresComeBackToTheCaller_data();
     void failuresComeBackToTheCaller();
     void nothingIsWrittenOnceWritingHasStopped();
+    void theWriterTellsWhichThreadItIs();
 };
 
 void tst_watchedport::laterWritesLeaveAtOnceAndTheBoardCatchesUpInOrder()
@@ -375,6 +379,28 @@ void tst_watchedport::nothingIsWrittenOnceWritingHasStopped()
     board->writeGate.open();
     QTest::qWait(100);
     QCOMPARE(board->writtenWhen(3, 0ms), (std::vector<std::uint8_t>{0x01, 0x02}));
+}
+
+// The application gives the writing thread the step clock's scheduling, by
+// the id it tells: the thread that really writes, as long as it lasts.
+void tst_watchedport::theWriterTellsWhichThreadItIs()
+{
+    auto board = std::make_shared<Board>();
+    board->failOnWrite = 0x02;
+    auto port = watched(board);
+    QCOMPARE(port->writerThread(), pid_t(0)); // nothing started before the first write
+
+    port->Out32(kAddress, 0x01);
+    const pid_t writer = port->writerThread();
+    QCOMPARE(writer, board->writtenBy);
+    QVERIFY(writer != gettid());
+    QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(writer));
+    QVERIFY(name.open(QIODevice::ReadOnly));
+    QCOMPARE(name.readAll().trimmed(), QByteArray(WatchedPort::kWriterName));
+
+    port->Out32(kAddress, 0x02); // fails, and the thread ends
+    QVERIFY(readableWithin(port->presenceFd(), 5s));
+    QTRY_COMPARE(port->writerThread(), pid_t(0));
 }
 
 QTEST_GUILESS_MAIN(tst_watchedport)

@@ -800,8 +800,8 @@ Sin --port, Pupitre maneja el puerto fijado por una línea port=PUERTO en
 <context>
     <name>pupitre::RealTime</name>
     <message>
-        <source>the step clock ran for %1 ms without a pause; it goes on with ordinary scheduling, so as not to starve the machine.</source>
-        <translation>el reloj de pasos ha corrido %1 ms sin pausa; sigue con la planificación ordinaria para no acaparar la máquina.</translation>
+        <source>the step clock or the board&apos;s writes ran for %1 ms without a pause; they go on with ordinary scheduling, so as not to starve the machine.</source>
+        <translation>el reloj de pasos o la escritura en la placa ha corrido %1 ms sin pausa; siguen con la planificación ordinaria para no acaparar la máquina.</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 
 #include "port/UniqueFd.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <mutex>
@@ -82,6 +83,8 @@ struct WatchedPort::Shared {
     Clock::time_point since;
     std::chrono::milliseconds limit{0};
     std::exception_ptr failure;
+    // Set by the thread before it takes its first byte, cleared as it ends.
+    std::atomic<pid_t> thread{0};
 
     // Whether the call under way has passed its limit.
     bool overrun() const { return busy && Clock::now() - since >= limit; }
@@ -104,6 +107,12 @@ struct WatchedPort::Shared {
 
 void WatchedPort::Shared::run() noexcept
 {
+    pthread_setname_np(pthread_self(), kWriterName);
+    thread.store(gettid());
+    struct Ended {
+        std::atomic<pid_t>& thread;
+        ~Ended() { thread.store(0); }
+    } ended{thread};
     bool bound = false; // only this thread binds
     for (;;) {
         pollfd fds[2] = {{wake.get(), POLLIN, 0}, {bound ? port->presenceFd() : -1, POLLIN, 0}};
@@ -291,6 +300,11 @@ void WatchedPort::stopWriting() noexcept
     s.stopping = true;
     s.waiting.reset();
     post(s.wake.get());
+}
+
+pid_t WatchedPort::writerThread() const noexcept
+{
+    return shared_->thread.load();
 }
 
 int WatchedPort::presenceFd() const noexcept

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <thread>
 
 namespace pupitre {
@@ -34,6 +35,9 @@ struct WriteLimits {
 //    checkPresent() then throws that failure, or PortError NotAnswering.
 //  - Going never waits for a call stuck in the kernel: the thread is left with
 //    what it uses, and the process's exit ends it.
+//  - The thread is named "board-writer" (top -H, /proc) and tells its id, so
+//    that the application can give it the same scheduling as the step clock:
+//    a step on time is no use if its byte then waits for a core.
 class WatchedPort final : public PortOutput {
 public:
     // `kind` and `subject` name the port in a NotAnswering error.
@@ -47,6 +51,11 @@ public:
     void stopWriting() noexcept override;
     int presenceFd() const noexcept override;
     void checkPresent() override;
+
+    // The kernel's id of the writing thread, from the first write on; 0
+    // before it, or once the thread has ended.
+    pid_t writerThread() const noexcept;
+    static constexpr const char* kWriterName = "board-writer";
 
 private:
     struct Shared;

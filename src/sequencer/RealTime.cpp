@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -29,12 +30,18 @@ const QString kRtkitInterface = QStringLiteral("org.freedesktop.RealtimeKit1");
 // as a refusal, while the panel runs on regardless.
 constexpr int kBusTimeoutMs = 5000;
 
-// The thread to return to ordinary scheduling when it overruns the soft
-// limit, and what to tell the user then; both set before the thread can be
+// The threads to return to ordinary scheduling when one overruns the soft
+// limit, and what to tell the user then; both set before a thread can be
 // real-time, read only in the signal handler.
-std::atomic<pid_t> watchedThread{0};
-char overrunNotice[512];
-std::size_t overrunNoticeLength = 0;
+std::array<std::atomic<pid_t>, 1 + RealTime::kMaxOthers> watchedThreads{};
+// Two, so that a new one is written beside the one the handler may be reading.
+struct Notice {
+    char text[512];
+    std::size_t length = 0;
+};
+std::array<Notice, 2> overrunNotices;
+std::atomic<int> overrunNotice{0};
+bool handlerInstalled = false;
 
 using SignalAction = struct sigaction;
 
@@ -44,11 +51,27 @@ bool isRealTime(int policy)
     return policy == SCHED_FIFO || policy == SCHED_RR || policy == SCHED_DEADLINE;
 }
 
+bool isRealTime(RealTime::Grant grant)
+{
+    using Grant = RealTime::Grant;
+    return grant == Grant::Kept || grant == Grant::BySchedulerCall || grant == Grant::ByRtkit;
+}
+
+// The kernel's SIGXCPU names no thread: whichever overran, all step back, so
+// that none runs on to the hard limit's SIGKILL.
 void onRunTimeLimit(int)
 {
     const int savedErrno = errno;
-    const pid_t thread = watchedThread.exchange(0);
-    if (thread == 0) {
+    bool any = false;
+    for (auto& watched : watchedThreads) {
+        const pid_t thread = watched.exchange(0);
+        if (thread == 0)
+            continue;
+        any = true;
+        const sched_param ordinary{};
+        sched_setscheduler(thread, SCHED_OTHER | SCHED_RESET_ON_FORK, &ordinary);
+    }
+    if (!any) {
         // Not a real-time thread's overrun (RLIMIT_CPU, or someone's kill):
         // the signal ends the process as it always would.
         SignalAction standard{};
@@ -56,26 +79,26 @@ void onRunTimeLimit(int)
         sigaction(SIGXCPU, &standard, nullptr);
         raise(SIGXCPU);
     } else {
-        const sched_param ordinary{};
-        sched_setscheduler(thread, SCHED_OTHER | SCHED_RESET_ON_FORK, &ordinary);
-        [[maybe_unused]] const ssize_t written =
-            write(STDERR_FILENO, overrunNotice, overrunNoticeLength);
+        const Notice& notice = overrunNotices[std::size_t(overrunNotice.load())];
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, notice.text, notice.length);
     }
     errno = savedErrno;
 }
 
-void watchOverrun(pid_t thread, rlim_t softUs)
+void prepareForOverrun(rlim_t softUs)
 {
     const QByteArray text =
         (QStringLiteral("pupitre: ") +
-         RealTime::tr("the step clock ran for %1 ms without a pause; it goes on with ordinary "
-                      "scheduling, so as not to starve the machine.")
+         RealTime::tr("the step clock or the board's writes ran for %1 ms without a pause; they "
+                      "go on with ordinary scheduling, so as not to starve the machine.")
              .arg(softUs / 1000) +
          QLatin1Char('\n'))
             .toLocal8Bit();
-    watchedThread.store(0);
-    overrunNoticeLength = std::min(sizeof overrunNotice, std::size_t(text.size()));
-    std::memcpy(overrunNotice, text.constData(), overrunNoticeLength);
+    const int next = 1 - overrunNotice.load();
+    Notice& notice = overrunNotices[std::size_t(next)];
+    notice.length = std::min(sizeof notice.text, std::size_t(text.size()));
+    std::memcpy(notice.text, text.constData(), notice.length);
+    overrunNotice.store(next);
     static const bool installed = [] {
         SignalAction handler{};
         handler.sa_handler = onRunTimeLimit;
@@ -83,8 +106,30 @@ void watchOverrun(pid_t thread, rlim_t softUs)
         sigemptyset(&handler.sa_mask);
         return sigaction(SIGXCPU, &handler, nullptr) == 0;
     }();
-    if (installed)
-        watchedThread.store(thread);
+    handlerInstalled = installed;
+}
+
+void watch(pid_t thread)
+{
+    if (!handlerInstalled)
+        return;
+    for (auto& watched : watchedThreads) {
+        if (watched.load() == thread)
+            return;
+    }
+    for (auto& watched : watchedThreads) {
+        pid_t free = 0;
+        if (watched.compare_exchange_strong(free, thread))
+            return;
+    }
+}
+
+void unwatch(pid_t thread)
+{
+    for (auto& watched : watchedThreads) {
+        pid_t was = thread;
+        watched.compare_exchange_strong(was, 0);
+    }
 }
 
 QDBusMessage rtkitProperty(const char* name)
@@ -111,18 +156,21 @@ qlonglong numberIn(const QDBusMessage& reply, qlonglong fallback)
 
 RealTime::RealTime(QObject* parent)
     : QObject(parent)
+    , threads_(1)
 {
 }
 
 // Tearing the window down is no step: on a slow machine it could overrun the
-// limit, so the thread leaves real time first, however it came to it.
+// limit, so the threads leave real time first, however they came to it.
 RealTime::~RealTime()
 {
-    if (grant_ != Grant::Kept && grant_ != Grant::BySchedulerCall && grant_ != Grant::ByRtkit)
-        return;
-    watchedThread.store(0);
-    const sched_param ordinary{};
-    sched_setscheduler(thread_, SCHED_OTHER | SCHED_RESET_ON_FORK, &ordinary);
+    for (const Thread& thread : threads_) {
+        if (!isRealTime(thread.grant))
+            continue;
+        unwatch(thread.id);
+        const sched_param ordinary{};
+        sched_setscheduler(thread.id, SCHED_OTHER | SCHED_RESET_ON_FORK, &ordinary);
+    }
 }
 
 bool RealTime::optedOutInEnvironment()
@@ -131,26 +179,65 @@ bool RealTime::optedOutInEnvironment()
     return value && *value && std::strcmp(value, "0") != 0;
 }
 
+void RealTime::alsoFor(pid_t thread)
+{
+    if (thread <= 0 || threads_.front().grant != Grant::NotAsked || threads_.size() > kMaxOthers)
+        return;
+    const bool given = std::any_of(threads_.begin() + 1, threads_.end(),
+                                   [thread](const Thread& t) { return t.id == thread; });
+    if (!given)
+        threads_.push_back({thread, Grant::NotAsked, 0});
+}
+
+RealTime::Grant RealTime::grantOf(pid_t thread) const noexcept
+{
+    for (const Thread& t : threads_) {
+        if (t.id == thread)
+            return t.grant;
+    }
+    return Grant::NotAsked;
+}
+
+bool RealTime::pending() const noexcept
+{
+    return std::any_of(threads_.begin(), threads_.end(),
+                       [](const Thread& t) { return t.grant == Grant::Pending; });
+}
+
 void RealTime::request()
 {
-    if (grant_ != Grant::NotAsked)
+    if (threads_.front().grant != Grant::NotAsked)
         return;
-    thread_ = gettid();
-    const int policy = sched_getscheduler(thread_);
-    if (policy >= 0 && isRealTime(policy)) {
-        // The user's choice (chrt), which the limit only makes safe.
-        sched_param kept{};
-        sched_getparam(thread_, &kept);
-        boundRunTime(kHardLimitUs);
-        settle(Grant::Kept, kept.sched_priority);
-        return;
+    threads_.front().id = gettid();
+    threads_.erase(std::remove_if(threads_.begin() + 1, threads_.end(),
+                                  [&](const Thread& t) { return t.id == threads_.front().id; }),
+                   threads_.end());
+
+    const bool bounded = boundRunTime(kHardLimitUs);
+    bool toAsk = false;
+    for (Thread& thread : threads_) {
+        const int policy = sched_getscheduler(thread.id);
+        if (policy < 0) {
+            thread.grant = Grant::Refused; // gone already
+        } else if (isRealTime(policy)) {
+            // The user's choice (chrt), which the limit only makes safe.
+            sched_param kept{};
+            sched_getparam(thread.id, &kept);
+            if (bounded)
+                watch(thread.id);
+            thread.grant = Grant::Kept;
+            thread.priority = kept.sched_priority;
+        } else if (!bounded) {
+            thread.grant = Grant::Refused;
+        } else {
+            watch(thread.id); // before it can be real-time
+            toAsk = !scheduleDirectly(thread) || toAsk;
+        }
     }
-    if (!boundRunTime(kHardLimitUs)) {
-        settle(Grant::Refused, 0);
-        return;
-    }
-    if (!scheduleDirectly())
+    if (toAsk)
         askRtkit();
+    else
+        settledOne();
 }
 
 void RealTime::requestOncePainted(QObject* window)
@@ -186,16 +273,16 @@ bool RealTime::boundRunTime(std::uint64_t hardUs)
         limit.rlim_cur = soft;
     if (setrlimit(RLIMIT_RTTIME, &limit) != 0)
         return false;
-    watchOverrun(thread_, limit.rlim_cur);
+    prepareForOverrun(limit.rlim_cur);
     return true;
 }
 
-bool RealTime::scheduleDirectly()
+bool RealTime::scheduleDirectly(Thread& thread)
 {
     sched_param wanted{};
     wanted.sched_priority = kPriority;
-    if (sched_setscheduler(thread_, SCHED_RR | SCHED_RESET_ON_FORK, &wanted) == 0) {
-        settle(Grant::BySchedulerCall, kPriority);
+    if (sched_setscheduler(thread.id, SCHED_RR | SCHED_RESET_ON_FORK, &wanted) == 0) {
+        settle(thread, Grant::BySchedulerCall, kPriority);
         return true;
     }
     // An RLIMIT_RTPRIO below our priority still allows real time at its level.
@@ -204,9 +291,9 @@ bool RealTime::scheduleDirectly()
         allowed.rlim_cur >= rlim_t(kPriority))
         return false;
     wanted.sched_priority = int(allowed.rlim_cur);
-    if (sched_setscheduler(thread_, SCHED_RR | SCHED_RESET_ON_FORK, &wanted) != 0)
+    if (sched_setscheduler(thread.id, SCHED_RR | SCHED_RESET_ON_FORK, &wanted) != 0)
         return false;
-    settle(Grant::BySchedulerCall, wanted.sched_priority);
+    settle(thread, Grant::BySchedulerCall, wanted.sched_priority);
     return true;
 }
 
@@ -233,15 +320,19 @@ void callThen(QObject* context, const QDBusMessage& message,
 
 } // namespace
 
+// For the threads the kernel did not make real-time: still NotAsked.
 void RealTime::askRtkit()
 {
+    for (Thread& thread : threads_) {
+        if (thread.grant == Grant::NotAsked)
+            thread.grant = Grant::Pending;
+    }
     if (!QDBusConnection::systemBus().isConnected()) {
-        settle(Grant::Refused, 0);
+        settleAllAsked(Grant::Refused);
         return;
     }
-    grant_ = Grant::Pending;
     const auto refused = [this] {
-        settle(Grant::Refused, 0);
+        settleAllAsked(Grant::Refused);
     };
     // rtkit refuses a hard limit above its own bound, and a priority above its cap.
     callThen(
@@ -254,40 +345,65 @@ void RealTime::askRtkit()
                 [this, hardUs](const QDBusMessage& cap) {
                     const auto priority =
                         int(std::clamp<qlonglong>(numberIn(cap, kPriority), 1, kPriority));
-                    askRtkitForThread(hardUs, priority);
+                    askRtkitForThreads(hardUs, priority);
                 },
                 refused);
         },
         refused);
 }
 
-void RealTime::askRtkitForThread(std::uint64_t hardUs, int priority)
+void RealTime::askRtkitForThreads(std::uint64_t hardUs, int priority)
 {
     if (!boundRunTime(hardUs)) {
-        settle(Grant::Refused, 0);
+        settleAllAsked(Grant::Refused);
         return;
     }
-    QDBusMessage make = QDBusMessage::createMethodCall(kRtkitService, kRtkitPath, kRtkitInterface,
-                                                       QStringLiteral("MakeThreadRealtime"));
-    make << quint64(thread_) << quint32(priority);
-    callThen(
-        this, make,
-        [this, priority](const QDBusMessage&) {
-            const int policy = sched_getscheduler(thread_);
-            settle(policy >= 0 && isRealTime(policy) ? Grant::ByRtkit : Grant::Refused, priority);
-        },
-        [this] { settle(Grant::Refused, 0); });
+    // One call for each thread: rtkit makes real-time the thread it is named.
+    for (const Thread& thread : threads_) {
+        if (thread.grant != Grant::Pending)
+            continue;
+        const pid_t id = thread.id;
+        QDBusMessage make = QDBusMessage::createMethodCall(
+            kRtkitService, kRtkitPath, kRtkitInterface, QStringLiteral("MakeThreadRealtime"));
+        make << quint64(id) << quint32(priority);
+        const auto answered = [this, id, priority](bool yes) {
+            for (Thread& asked : threads_) {
+                if (asked.id != id || asked.grant != Grant::Pending)
+                    continue;
+                const int policy = sched_getscheduler(id);
+                const bool realTime = yes && policy >= 0 && isRealTime(policy);
+                settle(asked, realTime ? Grant::ByRtkit : Grant::Refused, priority);
+            }
+            settledOne();
+        };
+        callThen(
+            this, make, [answered](const QDBusMessage&) { answered(true); },
+            [answered] { answered(false); });
+    }
 }
 
-void RealTime::settle(Grant grant, int priority)
+void RealTime::settle(Thread& thread, Grant grant, int priority)
 {
-    const bool realTime =
-        grant == Grant::Kept || grant == Grant::BySchedulerCall || grant == Grant::ByRtkit;
-    grant_ = grant;
-    priority_ = realTime ? priority : 0;
-    if (!realTime)
-        watchedThread.store(0);
-    emit settled(grant);
+    thread.grant = grant;
+    thread.priority = isRealTime(grant) ? priority : 0;
+    if (!isRealTime(grant))
+        unwatch(thread.id);
+}
+
+void RealTime::settleAllAsked(Grant grant)
+{
+    for (Thread& thread : threads_) {
+        if (thread.grant == Grant::Pending)
+            settle(thread, grant, 0);
+    }
+    settledOne();
+}
+
+// Once every thread has its answer.
+void RealTime::settledOne()
+{
+    if (!pending())
+        emit settled(grant());
 }
 
 QString RealTime::describe() const
@@ -298,29 +414,31 @@ QString RealTime::describe() const
         return value == RLIM_INFINITY ? QStringLiteral("unlimited")
                                       : QStringLiteral("%1 ms").arg(double(value) / 1000.0);
     };
-    const QString bound = QStringLiteral("RLIMIT_RTTIME soft %1, hard %2")
-                              .arg(us(limit.rlim_cur), us(limit.rlim_max));
-    switch (grant_) {
-    case Grant::NotAsked:
-        return QStringLiteral("not asked for");
-    case Grant::Pending:
-        return QStringLiteral("asked of rtkit, no answer yet");
-    case Grant::Refused:
-        return QStringLiteral("refused: ordinary scheduling (%1)").arg(bound);
-    case Grant::Kept:
-        return QStringLiteral("already real-time, kept at priority %1 (%2)")
-            .arg(priority_)
-            .arg(bound);
-    case Grant::BySchedulerCall:
-        return QStringLiteral("granted by sched_setscheduler: SCHED_RR, priority %1 (%2)")
-            .arg(priority_)
-            .arg(bound);
-    case Grant::ByRtkit:
-        return QStringLiteral("granted by rtkit: SCHED_RR, priority %1 (%2)")
-            .arg(priority_)
-            .arg(bound);
-    }
-    return {};
+    const auto one = [](const Thread& thread) {
+        switch (thread.grant) {
+        case Grant::NotAsked:
+            return QStringLiteral("not asked for");
+        case Grant::Pending:
+            return QStringLiteral("asked of rtkit, no answer yet");
+        case Grant::Refused:
+            return QStringLiteral("refused: ordinary scheduling");
+        case Grant::Kept:
+            return QStringLiteral("already real-time, kept at priority %1").arg(thread.priority);
+        case Grant::BySchedulerCall:
+            return QStringLiteral("granted by sched_setscheduler: SCHED_RR, priority %1")
+                .arg(thread.priority);
+        case Grant::ByRtkit:
+            return QStringLiteral("granted by rtkit: SCHED_RR, priority %1").arg(thread.priority);
+        }
+        return QString();
+    };
+    if (grant() == Grant::NotAsked)
+        return one(threads_.front());
+    QString text = one(threads_.front());
+    for (auto other = threads_.begin() + 1; other != threads_.end(); ++other)
+        text += QStringLiteral("; thread %1: %2").arg(other->id).arg(one(*other));
+    return text + QStringLiteral(" (RLIMIT_RTTIME soft %1, hard %2)")
+                      .arg(us(limit.rlim_cur), us(limit.rlim_max));
 }
 
 } // namespace pupitre
