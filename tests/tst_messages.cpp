@@ -788,11 +788,6 @@ void tst_messages::wording()
     QFETCH(QString, spanish);
     const std::exception& error = *fault.error;
     QCOMPARE(errorMessage(error), expected(english, error));
-    // The Spanish sentence takes the module "inside" with its article, which
-    // its translation puts after "de": "de el". Its fix is the translation's
-    // ("en %1"); this row then passes, and the mark goes.
-    QEXPECT_FAIL("usbrelay: write failed, the serial as the module gives it",
-                 "the translation reads \"de el módulo\"", Abort);
     QCOMPARE(inSpanish([&] { return errorMessage(error); }), expected(spanish, error));
 }
 

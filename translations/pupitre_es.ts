@@ -705,7 +705,7 @@ Sin --port, Pupitre maneja el puerto fijado por una línea port=PUERTO en
     </message>
     <message>
         <source>Switching a relay of %1 failed: %2.</source>
-        <translation>Falló la conmutación de un relé de %1: %2.</translation>
+        <translation>Falló la conmutación de un relé en %1: %2.</translation>
     </message>
     <message>
         <source>Cannot use %1: %2.</source>
