@@ -370,13 +370,17 @@ PupitreRun benchPupitre(int periodMs, std::size_t steps, bool shown = true,
         2, steps,
         [&] {
             cpuStart = cpuNs();
+            const auto startRun = [run] {
+                run->start();
+            };
             if (run)
-                QMetaObject::invokeMethod(
-                    &loop, [run] { run->start(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(&loop, startRun, Qt::QueuedConnection);
         },
         [&] {
-            QMetaObject::invokeMethod(
-                &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+            const auto quit = [&loop] {
+                loop.quit();
+            };
+            QMetaObject::invokeMethod(&loop, quit, Qt::QueuedConnection);
         });
     loop.exec();
     const Clock cpu = cpuNs() - cpuStart.load();

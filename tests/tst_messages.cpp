@@ -29,6 +29,28 @@ struct Fault {
 
 using Details = std::function<void(PortError&)>;
 
+// Details of one field alone.
+Details found(std::vector<PortError::Found> entries)
+{
+    return [entries](PortError& e) {
+        e.found = entries;
+    };
+}
+
+Details present(std::vector<std::string> names)
+{
+    return [names](PortError& e) {
+        e.present = names;
+    };
+}
+
+Details numbers(std::vector<long> values)
+{
+    return [values](PortError& e) {
+        e.numbers = values;
+    };
+}
+
 Fault port(PortKind kind, PortCause cause, int error, std::string subject, const Details& more = {})
 {
     auto made = std::make_shared<PortError>(kind, cause, error, std::move(subject));
@@ -350,9 +372,7 @@ void tst_messages::wording_data()
         "puede leer: vea PERMISOS en «man pupitre».");
     row("gpio: one small chip",
         gpio(PortCause::NoSuchPort, ENOENT, "cp2112_gpio",
-             [](PortError& e) {
-                 e.found = {{"gpiochip0", "gpio-mockup", 2, 0}};
-             }),
+             found({{"gpiochip0", "gpio-mockup", 2, 0}})),
         "No GPIO chip \"cp2112_gpio\": this machine has gpiochip0 [gpio-mockup] (2 lines). Name "
         "one of them by its label, which stays the same when the kernel numbers the chips anew, "
         "as in --port=gpio:gpio-mockup:0,1.",
@@ -360,19 +380,13 @@ void tst_messages::wording_data()
         "Nombre uno de ellos por su etiqueta, que no cambia cuando el núcleo vuelve a numerar los "
         "chips, como en --port=gpio:gpio-mockup:0,1.");
     row("gpio: a label two chips have",
-        gpio(PortCause::Ambiguous, EINVAL, "cp2112_gpio",
-             [](PortError& e) {
-                 e.present = {"gpiochip2", "gpiochip3"};
-             }),
+        gpio(PortCause::Ambiguous, EINVAL, "cp2112_gpio", present({"gpiochip2", "gpiochip3"})),
         "More than one GPIO chip has the label \"cp2112_gpio\": gpiochip2, gpiochip3. Name the "
         "one you mean by its name or path instead, as gpiochip2 or /dev/gpiochip2.",
         "Más de un chip GPIO tiene la etiqueta «cp2112_gpio»: gpiochip2, gpiochip3. Nombre el que "
         "quiere por su nombre o su ruta, como gpiochip2 o /dev/gpiochip2.");
     row("gpio: first chip unreadable",
-        gpio(PortCause::NoSuchPort, ENOENT, "x",
-             [](PortError& e) {
-                 e.found = {{"gpiochip0", {}, -1, EACCES}};
-             }),
+        gpio(PortCause::NoSuchPort, ENOENT, "x", found({{"gpiochip0", {}, -1, EACCES}})),
         "No GPIO chip \"x\": this machine has gpiochip0 (unreadable: %A). Name one of them by "
         "its label, which stays the same when the kernel numbers the chips anew, as in "
         "--port=gpio:LABEL:0,1,2. The chip may be one of those this user may not read: see "
@@ -487,11 +501,7 @@ void tst_messages::wording_data()
         "line for each lamp.",
         "El byte de las lámparas 0x4 activa el bit 2, pero --port nombra 2 líneas GPIO (bits 0 a "
         "1): nombre una línea para cada lámpara.");
-    row("gpio: lines refused",
-        chip(PortCause::LinesRefused, EINVAL,
-             [](PortError& e) {
-                 e.numbers = {17, 27, 22};
-             }),
+    row("gpio: lines refused", chip(PortCause::LinesRefused, EINVAL, numbers({17, 27, 22})),
         "The GPIO chip gpiochip0 [pinctrl-bcm2711] would not give lines 17,27,22 as outputs: %E.",
         "El chip GPIO gpiochip0 [pinctrl-bcm2711] no quiso dar las líneas 17,27,22 como salidas: "
         "%E.");
