@@ -331,6 +331,17 @@ public:
         return {};
     }
 
+    // Whether this process may make a mount namespace of its own for polkit's
+    // rule: not in a chroot, whose root is no mount point that unshare could
+    // make private.
+    static bool namespaceAllowed()
+    {
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("true")});
+        return probe.waitForFinished(5000) && probe.exitStatus() == QProcess::NormalExit &&
+               probe.exitCode() == 0;
+    }
+
 private:
     QTemporaryDir dir_;
     QString address_;
@@ -504,6 +515,9 @@ void tst_realtime::throughRtkit()
     }
     if (!othersCanRun(Program::binary()))
         QSKIP("the built program is out of other users' reach (a folder without o+x)");
+    // Where the machine itself allows none (a chroot), not a missing package.
+    if (!PrivateSystemBus::namespaceAllowed())
+        QSKIP("no mount namespace for polkit's rule here (a chroot?)");
 
     PrivateSystemBus system(polkitAllows, rtkitArgs);
     if (!system.ready())
