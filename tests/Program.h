@@ -26,6 +26,11 @@ struct Program {
         env.insert("PUPITRE_BINARY", binary()); // for the shells some tests start it from
         env.insert("XDG_CONFIG_HOME", config.filePath("home"));
         env.insert("XDG_CONFIG_DIRS", config.filePath("etc"));
+        // A fresh machine's C locale makes Qt 6.8 say on standard error that it
+        // takes C.UTF-8 instead, which the tests that read it would take for
+        // the program's words; the messages' language still follows LANG.
+        if (!env.contains("LC_ALL") && !env.contains("LC_CTYPE"))
+            env.insert("LC_CTYPE", "C.UTF-8");
         process.setProcessEnvironment(env);
     }
 
