@@ -588,10 +588,11 @@ void tst_parport_guest::aPortHeldInUnexpectedWays()
 
     // A plain PPCLAIM asleep in ppdev holds its one lock: Pupitre's next write
     // waits in the kernel. The window's thread is not in it: the board is
-    // reported as not answering about a second later...
-    GUEST_VERIFY(run.said("pupitre: The board on 0x378 does not answer: a write to it has not "
-                          "returned within 1 s. Check the board, its cable and its power, then "
-                          "start Pupitre again."));
+    // reported as not answering about a second later, named as the port was
+    // found, not as the command line gave it...
+    GUEST_VERIFY(run.said("pupitre: The board on /dev/parport0 does not answer: a write to it "
+                          "has not returned within 1 s. Check the board, its cable and its "
+                          "power, then start Pupitre again."));
     const double reported = run.mark(2) - run.mark(1);
     GUEST_VERIFY2(reported < 1.9, QString("reported %1 s after the sleeper slept").arg(reported));
     // ...but the process cannot end while its write sleeps in the kernel,

@@ -532,6 +532,11 @@ void tst_program::anErrorMessageBoxGivesWayToASignal()
     auto env = pupitre.process.processEnvironment();
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("DISPLAY", display);
+    // Under a real display Qt loads the X, D-Bus and accessibility libraries,
+    // which keep allocations until exit, different ones in each release; the
+    // leak checks stay on for every offscreen run of the program.
+    if (env.contains("ASAN_OPTIONS"))
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
     pupitre.process.setProcessEnvironment(env);
     fromShell(pupitre, line);
     pupitre.process.start();
