@@ -286,7 +286,9 @@ void tst_usb_guest::drivesTheBoard()
     QFETCH(QList<unsigned>, cycle);
     QFETCH(unsigned, lamps);
 
-    const double seconds = 2.5;
+    // Long enough for a round after the first step even when start-up is slow
+    // (a loaded machine, an emulated guest): the checks count changes, not time.
+    const double seconds = 4;
     const QStringList pupitre{program_, "--port=" + port};
     const GuestRun guest =
         preset.isEmpty()
